@@ -1,0 +1,84 @@
+#include "driver/driver.h"
+
+#include "driver/run_state.h"
+#include "driver/split_path.h"
+#include "keyed/keyed_upgrade.h"
+#include "legacy/legacy_upgrade.h"
+#include "textio/abort.h"
+
+namespace {
+
+bool IsSeparator(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
+
+std::string ShownCfgName() {
+  return host::Current().ShowName(G.CfgName);
+}
+
+[[noreturn]] void ShowUsage() {
+  WriteUnchecked("Usage: QM_UPGRD CfgName[.CFG]");
+  WriteUnchecked(
+      "QM_Upgrade converts option files of Quillmar V2.1 up to V2.4 into V2.5 "
+      "format.");
+  EndRun(0);
+}
+
+void NameFiles(std::string_view argument) {
+  SplitPath(argument, G.Dir, G.Name, G.Ext);
+  if (G.Ext.empty()) G.Ext = ".CFG";  // a lone "." is an extension and stays
+  G.CfgName = Join(G.Dir, G.Name, G.Ext);
+  AssignName(G.CfgFile, G.CfgName);
+  AssignName(G.TmpFile, Join(G.Dir, "upgrade.tmp"));
+}
+
+// Reads the first line byte by byte up to the first control character or
+// byte above 0x7F, and one byte more after its CR.
+void RecogniseLayout() {
+  LongString header;
+  unsigned char c;
+  do {
+    c = ReadChar(G.CfgFile);
+    header.Append(char(c));
+  } while (c >= 0x20 && c <= 0x7F);
+
+  if (c != kCR) {
+    WriteMessage(ShownCfgName(), " is not a Quillmar configuration file.");
+    Close(G.CfgFile, Loc::kCloseNotOption);
+    EndRun(2);
+  }
+  ReadChar(G.CfgFile);  // the LF, whatever it is
+  if (header.view() == "[Quillmar V2.5]\r") {
+    WriteMessage(ShownCfgName(), " is already in Quillmar V2.5 format.");
+    Close(G.CfgFile, Loc::kCloseAlreadyKeyed);
+    EndRun(1);
+  }
+  G.IsV24 = header.view() == "[Quillmar V2.4]\r";
+}
+
+}  // namespace
+
+std::string_view FirstArgument(std::string_view commandTail) {
+  std::size_t start = 0;
+  while (start < commandTail.size() && IsSeparator(commandTail[start])) ++start;
+  std::size_t end = start;
+  while (end < commandTail.size() && !IsSeparator(commandTail[end])) ++end;
+  return commandTail.substr(start, end - start);
+}
+
+void RunUpgrade(std::string_view commandTail) {
+  ResetRunState();
+  std::string_view argument = FirstArgument(commandTail);
+  if (argument.empty()) ShowUsage();
+  NameFiles(argument);
+
+  int error = OpenGuarded(G.CfgFile, Loc::kOpenOptionFile);
+  if (error != 0) {
+    WriteMessage("Error opening configuration file.");
+    // The reason is not shown, but a calling script learns of the failure.
+    EndRun(error);
+  }
+  RecogniseLayout();
+  if (!G.IsV24) UpgradeLegacy();  // whatever else its first line held
+  UpgradeKeyed();
+}

@@ -1,0 +1,57 @@
+// The run's state: the one set of variables every stage reads and writes in
+// turn.
+#pragma once
+
+#include <vector>
+
+#include "textio/bounded.h"
+#include "textio/text_file.h"
+
+using DirString = Bounded<67>;
+using NameString = Bounded<8>;
+using ExtString = Bounded<4>;
+
+// ProgramTable slots.
+enum Slot {
+  kEditorProgram = 0,
+  kTeXProgram = 1,
+  kPreviewerProgram = 2,
+  kDraftPrinterProgram = 3,
+  kFinalPrinterProgram = 4,
+  kEditorArgs = 5,
+  kTeXArgs = 6,
+  kPreviewerArgs = 7,
+  kDraftPrinterArgs = 8,
+  kFinalPrinterArgs = 9,
+  kMFjobArgs = 10,
+  kIndexerArgs = 11,
+  kSlots = 12,
+};
+
+// Program paths and argument lists are read with this capacity.
+inline constexpr std::size_t kSlotCapacity = 79;
+
+struct RunState {
+  ShortString CfgName;
+  DirString Dir;
+  NameString Name;
+  ExtString Ext;
+  TextFile CfgFile;
+  TextFile TmpFile;
+  LongString Line;
+  bool IsV24 = false;
+  bool V23Layout = false;
+  bool HasDvips = false;
+  char DriveLetter = 'C';
+  ShortString DvipsConfig;
+  // Read with capacity 79; the argument lists grow to at most 105 characters
+  // when their macros are rewritten.
+  LongString ProgramTable[kSlots];
+  // The entries of one "[Formats]" section; a section may have any number.
+  std::vector<ShortString> FormatTable;
+};
+
+extern RunState G;
+
+// Empties every variable, as at the start of the process.
+void ResetRunState();

@@ -1,0 +1,309 @@
+#include "host/posix_host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+// errno in the DOS numbering.
+//
+//   ENOENT                              2   file not found (3, path not found,
+//                                           when a directory on the way is
+//                                           missing; see NotFound)
+//   ENOTDIR                             3   path not found
+//   EMFILE ENFILE                       4   too many open files
+//   EACCES EPERM EEXIST EISDIR ELOOP    5   access denied
+//   ENOSPC EDQUOT, a short write      101   disk write error
+//   EROFS                             150   write-protected disk
+//   ENXIO ENODEV ENOMEDIUM            152   drive not ready
+//   EIO                               154   data error
+//   anything else                     162   general failure
+int DosError(int error) {
+  switch (error) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EEXIST:
+    case EISDIR:
+    case ELOOP: return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT: return kDiskWriteError;
+    case EROFS: return kWriteProtected;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return kDriveNotReady;
+    case EIO: return kDataError;
+    default: return kGeneralFailure;
+  }
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Parent(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// ENOENT is "path not found" when the directory that should hold the file
+// is itself missing.
+int NotFound(const std::string& path) {
+  return IsDirectory(Parent(path)) ? kFileNotFound : kPathNotFound;
+}
+
+int Failure(int error, const std::string& path) {
+  return error == ENOENT ? NotFound(path) : DosError(error);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// The entry of `dir` that matches `component` ignoring ASCII case, the
+// first in byte order; empty when there is none.
+std::string MatchInDirectory(const std::string& dir, std::string_view component) {
+  std::string best;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return best;
+  while (const dirent* entry = readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, component) && (best.empty() || candidate < best))
+      best = candidate;
+  }
+  closedir(d);
+  return best;
+}
+
+extern "C" void OnBreak(int) {
+  // Standard output is never buffered here, so there is nothing to write
+  // out: end at once, as DOS does on Ctrl-C.
+  _exit(255);
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view name) {
+  std::string path(name.substr(0, kMaxName));
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.empty() || Exists(path)) return path;
+
+  std::string resolved;
+  std::size_t start = 0;
+  if (path[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  bool matching = true;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string_view component = std::string_view(path).substr(start, end - start);
+    std::string next = resolved;
+    next += component;
+    if (matching && !component.empty() && component != "." && component != ".." && !Exists(next)) {
+      std::string dir = resolved.empty() ? "." : resolved;
+      std::string match = MatchInDirectory(dir, component);
+      if (match.empty()) {
+        matching = false;  // nothing below a missing component can exist
+      } else {
+        next = resolved + match;
+      }
+    }
+    resolved = next;
+    if (end == path.size()) break;
+    resolved += '/';
+    start = end + 1;
+  }
+  return resolved;
+}
+
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  for (char& c : tail)
+    if (c == '/') c = '\\';
+  return tail;
+}
+
+PosixHost::PosixHost() {
+  for (int& fd : reading_) fd = -1;
+  struct sigaction action = {};
+  action.sa_handler = OnBreak;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  // A closed pipe on standard output is a failed write, not a signal.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int PosixHost::OpenRead(std::string_view name, Handle* handle) {
+  std::string path = HostPath(name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failure(errno, path);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  for (int& slot : reading_) {
+    if (slot < 0) {
+      slot = fd;
+      break;
+    }
+  }
+  *handle = fd;
+  return 0;
+}
+
+int PosixHost::Create(std::string_view name, Handle* handle) {
+  std::string path = HostPath(name);
+  // O_NOFOLLOW: a symbolic link planted at the scratch name fails (ELOOP),
+  // so the scratch file is never written through a link. The file is
+  // emptied only after it is known not to be a file being read.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Failure(errno, path);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int error = DosError(errno);
+    close(fd);
+    return error;
+  }
+  for (int reading : reading_) {
+    struct stat other;
+    if (reading >= 0 && fstat(reading, &other) == 0 && other.st_dev == st.st_dev &&
+        other.st_ino == st.st_ino) {
+      close(fd);
+      return kAccessDenied;
+    }
+  }
+  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    int error = DosError(errno);
+    close(fd);
+    return error;
+  }
+  *handle = fd;
+  return 0;
+}
+
+int PosixHost::Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) {
+  for (;;) {
+    ssize_t n = read(handle, buffer, size);
+    if (n >= 0) {
+      *got = std::size_t(n);
+      return 0;
+    }
+    if (errno != EINTR) return DosError(errno);
+  }
+}
+
+namespace {
+int WriteAll(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosError(errno);
+    }
+    if (n == 0) return kDiskWriteError;
+    data += n;
+    size -= std::size_t(n);
+  }
+  return 0;
+}
+}  // namespace
+
+int PosixHost::Write(Handle handle, const unsigned char* data, std::size_t size) {
+  return WriteAll(handle, data, size);
+}
+
+int PosixHost::Close(Handle handle) {
+  for (int& slot : reading_)
+    if (slot == handle) slot = -1;
+  if (close(handle) != 0 && errno != EINTR) return DosError(errno);
+  return 0;
+}
+
+int PosixHost::Rename(std::string_view from, std::string_view to) {
+  std::string source = HostPath(from);
+  std::string target = HostPath(to);
+  int error = 0;
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  error = errno;
+  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+    // The file system cannot rename without replacing: a hard link
+    // refuses an existing target just as well.
+    if (link(source.c_str(), target.c_str()) == 0) {
+      if (unlink(source.c_str()) == 0) return 0;
+      error = errno;
+      unlink(target.c_str());
+      return Failure(error, source);
+    }
+    error = errno;
+    if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK) {
+      if (Exists(target)) return kAccessDenied;
+      if (rename(source.c_str(), target.c_str()) == 0) return 0;
+      error = errno;
+    }
+  }
+  if (error == ENOENT) {
+    // Either the file has gone or the new name's directory is missing.
+    if (!Exists(source)) return NotFound(source);
+    return NotFound(target);
+  }
+  return DosError(error);
+}
+
+int PosixHost::Delete(std::string_view name) {
+  std::string path = HostPath(name);
+  if (unlink(path.c_str()) != 0) return Failure(errno, path);
+  return 0;
+}
+
+int PosixHost::WriteStdout(std::string_view text) {
+  return WriteAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+std::string PosixHost::ShowName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown)
+    if (c == '\\') c = '/';
+  return shown;
+}
+
+void PosixHost::Exit(int status) {
+  std::exit(status);
+}
+
+}  // namespace host

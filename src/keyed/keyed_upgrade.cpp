@@ -1,0 +1,56 @@
+#include "keyed/keyed_upgrade.h"
+
+#include <string_view>
+
+#include "driver/run_state.h"
+#include "driver/split_path.h"
+#include "keyed/sections.h"
+#include "textio/abort.h"
+
+namespace {
+
+struct Handler {
+  std::string_view header;
+  void (*handle)();
+};
+
+// Matched in this order, whole line, byte for byte.
+constexpr Handler kHandlers[] = {
+    {"[Tools]", HandleTools},     {"[Directories]", HandleDirectories},
+    {"[Video]", HandleVideo},     {"[Mouse]", HandleMouse},
+    {"[Names]", HandleNames},     {"[Output]", HandleOutput},
+    {"[Formats]", HandleFormats}, {"[Environments]", HandleEnvironments},
+    {"[Editor]", HandleEditor},
+};
+
+void DispatchSection() {
+  for (const Handler& handler : kHandlers) {
+    if (G.Line.view() == handler.header) {
+      handler.handle();
+      return;
+    }
+  }
+  // The scratch file is left as it is, holding what reached it.
+  WriteMessage("Error converting cfg file.");
+  EndRun(1);
+}
+
+}  // namespace
+
+void UpgradeKeyed() {
+  SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
+  AssignName(G.TmpFile, Join(G.Dir, "upgrade.tmp"));
+  Create(G.TmpFile, Loc::kCreateScratchKeyed);
+  OpenRead(G.CfgFile, Loc::kReopenSectioned);
+  SkipLine(G.CfgFile);  // the header, not examined again
+  Emit("[Quillmar V2.5]");
+
+  // The first line after the header is always dispatched, even as the last
+  // line of the file; after that, a line a handler leaves behind at the end
+  // of the file is never dispatched.
+  ReadNext();
+  do {
+    DispatchSection();
+  } while (!AtEof(G.CfgFile));
+  CompleteUpgrade();
+}

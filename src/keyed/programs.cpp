@@ -1,0 +1,38 @@
+// The end of the keyed upgrade: "[Programs]" from ProgramTable, and the swap
+// of the option file and the scratch file.
+#include "driver/split_path.h"
+#include "keyed/keyed_upgrade.h"
+#include "keyed/sections.h"
+#include "textio/abort.h"
+
+void CompleteUpgrade() {
+  Close(G.CfgFile, Loc::kCloseSectioned);
+  SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
+  if (G.IsV24) {
+    RenameFile(G.CfgName, Join(G.Dir, G.Name, ".OLD"), Loc::kRenameSectionedToOld);
+  } else {
+    // The intermediate file of a legacy upgrade; the legacy file is NAME.OLD.
+    DeleteFile(G.CfgName, Loc::kDeleteIntermediate);
+  }
+  for (int slot = kEditorArgs; slot <= kIndexerArgs; ++slot) RewriteMacros(G.ProgramTable[slot]);
+
+  const LongString* P = G.ProgramTable;
+  Emit("[Programs]");
+  Emit("Editor Editor=<EditorEnv,>", P[kEditorProgram], " ", P[kEditorArgs]);
+  Emit("TeXcad TeXcad=<TeXcadEnv,>%r:\\zelta\\texcad.exe ");
+  Emit("TeXprg TeX=<TeXEnv,%PBp.LOG>", P[kTeXProgram], " ", P[kTeXArgs]);
+  Emit("BigTeXprg BigTeX=<TeXEnv,%PBp.LOG>", P[kTeXProgram], " ", P[kTeXArgs]);
+  Emit("BibTeX BibTeX=<BibTeXEnv,%PBp.BLG>%r:\\zelta\\bibtex.exe %Bp");
+  Emit("Indexer MakeIndex=<IndexEnv,%PBp.ILG>%r:\\zelta\\makeindx.exe ", P[kIndexerArgs]);
+  Emit("Previewer Previewer=<ViewEnv,%Pp%Bnvp.DLG>", P[kPreviewerProgram], " ", P[kPreviewerArgs]);
+  Emit("DraftPrinter Draft printer=<DraftEnv,%Pp%Bndp.DLG>", P[kDraftPrinterProgram], " ",
+       P[kDraftPrinterArgs]);
+  Emit("FinalPrinter Final printer=<FinalEnv,%Pp%Bnfp.DLG>", P[kFinalPrinterProgram], " ",
+       P[kFinalPrinterArgs]);
+  Emit("MFjob MFjob=<MetaFontEnv,%PBp.MLG>%r:\\zelta\\mfjob.exe ", P[kMFjobArgs]);
+  Emit("Shell =<,>#COMSPEC!");
+
+  Close(G.TmpFile, Loc::kCloseScratchKeyed);
+  RenameFile(G.TmpFile.name, G.CfgName, Loc::kRenameScratchToKeyed);
+  EndRun(0);
+}

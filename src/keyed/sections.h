@@ -1,0 +1,31 @@
+// The section handlers. Each is entered with Line holding its section header
+// and returns with Line holding the line after its section.
+#pragma once
+
+#include "driver/run_state.h"
+
+void HandleTools();
+void HandleDirectories();
+void HandleVideo();
+void HandleMouse();
+void HandleNames();
+void HandleOutput();
+void HandleFormats();
+void HandleEnvironments();
+void HandleEditor();
+
+// Writes "[Programs]" from ProgramTable and swaps the new file into place.
+[[noreturn]] void CompleteUpgrade();
+
+// The next line of the sectioned file, into Line.
+inline void ReadNext() {
+  ReadLine(G.CfgFile, G.Line);
+}
+inline void ReadSlot(Slot slot) {
+  ReadLine(G.CfgFile, G.ProgramTable[slot], kSlotCapacity);
+}
+// One line of the keyed file.
+template <typename... Parts>
+void Emit(const Parts&... parts) {
+  WriteLine(G.TmpFile, parts...);
+}

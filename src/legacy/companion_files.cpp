@@ -1,0 +1,132 @@
+// The rest of the sectioned file: default environments, the colours of
+// NAME.COL, the key macros of NAME.KEY, editor and mouse defaults; then the
+// legacy file is kept as NAME.OLD and the sectioned file takes its name.
+#include <string_view>
+
+#include "driver/run_state.h"
+#include "driver/split_path.h"
+#include "legacy/legacy_upgrade.h"
+#include "textio/abort.h"
+
+namespace {
+
+template <typename... Parts>
+void Emit(const Parts&... parts) {
+  WriteLine(G.TmpFile, parts...);
+}
+
+void WriteEnvironmentDefaults() {
+  Emit("[Environments]");
+  Emit("<TeXEnv>");
+  Emit("PATH=%dp");
+  Emit("ZELTADRV=%r");
+  Emit("TEXTFM=%dm");
+  Emit("TEXINPUT=%di");
+  Emit("TEXFMT=%df");
+  Emit("BTEXFMT=%df");
+  Emit("TMP=#TMP!");
+  Emit("<BibTeXEnv>");
+  Emit("PATH=%dp");
+  Emit("TEXINPUT=%di");
+  Emit("BIBINPUT=%db");
+  Emit("TMP=#TMP!");
+  Emit("<IndexEnv>");
+  Emit("PATH=%dp");
+  Emit("INDEXSTYLE=%di");
+  Emit("<ViewEnv>");
+  Emit("PATH=%dp");
+  Emit("ZELTADRV=%r");
+  Emit("DVIDRVINPUT=%di");
+  Emit("DVIDRVFONTS=%df");
+  Emit("DVIDRVGRAPH=%dg");
+  Emit("<DraftEnv>");
+  Emit("PATH=%dp");
+  Emit("ZELTADRV=%r");
+  Emit("DVIDRVINPUT=%di");
+  Emit("DVIDRVFONTS=%df");
+  Emit("DVIDRVGRAPH=%dg");
+  Emit("<FinalEnv>");
+  Emit("PATH=%dp");
+  if (G.HasDvips) {
+    Emit("TEXCONFIG=", G.DvipsConfig);
+    Emit("TEXINPUTS=%di");
+    Emit("TEXFONTS=%dm");
+  } else {
+    Emit("ZELTADRV=%r");
+    Emit("DVIDRVINPUT=%di");
+    Emit("DVIDRVFONTS=%df");
+    Emit("DVIDRVGRAPH=%dg");
+  }
+}
+
+// Before either companion file is opened: an existing NAME.OLD stops the
+// run here with the legacy file still under its own name.
+void KeepLegacyFile() {
+  SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
+  RenameFile(G.CfgName, Join(G.Dir, G.Name, ".OLD"), Loc::kRenameLegacyToOld);
+}
+
+void WriteVideoFromColourFile() {
+  LongString colourName = Join(G.Dir, G.Name, ".COL");
+  AssignName(G.CfgFile, colourName);
+  if (OpenGuarded(G.CfgFile, Loc::kOpenColourFile) != 0) return;
+  ReadLine(G.CfgFile, G.Line);
+  if (G.Line.view() == "ColorConfiguration") {
+    Emit("[Video]");
+    ReadChar(G.CfgFile);  // the byte after the line, whatever it is
+    constexpr std::string_view HexDigits = "0123456789ABCDEF";
+    for (int i = 0; i < 63; ++i) {
+      unsigned char colour = ReadChar(G.CfgFile);
+      WriteChar(G.TmpFile, HexDigits[colour >> 4]);
+      WriteChar(G.TmpFile, HexDigits[colour & 0x0F]);
+    }
+    WriteLine(G.TmpFile);
+    Emit("SHADOWS=1");
+  } else {
+    WriteMessage(host::Current().ShowName(colourName), ": No color config file.");
+  }
+  Close(G.CfgFile, Loc::kCloseColourFile);
+}
+
+void WriteEditorFromKeyFile() {
+  Emit("[Editor]");
+  AssignName(G.CfgFile, Join(G.Dir, G.Name, ".KEY"));
+  if (OpenGuarded(G.CfgFile, Loc::kOpenKeyFile) == 0) {
+    for (int key = 0; key < 10; ++key) {
+      ReadLine(G.CfgFile, G.Line);
+      Emit(G.Line);
+    }
+    Close(G.CfgFile, Loc::kCloseKeyFile);
+  } else {
+    for (int key = 0; key < 10; ++key) Emit();
+  }
+  Emit("%sc");
+  Emit("EDITFLAGS=3340");
+}
+
+void WriteMouseDefaults() {
+  Emit("[Mouse]");
+  Emit("8");
+  Emit("0");
+}
+
+// The sectioned file takes the option file's name and is opened for the
+// keyed upgrade, after its header.
+void SwapInSectionedFile() {
+  Close(G.TmpFile, Loc::kCloseScratchLegacy);
+  RenameFile(G.TmpFile.name, G.CfgName, Loc::kRenameScratchToSectioned);
+  AssignName(G.CfgFile, G.CfgName);
+  OpenRead(G.CfgFile, Loc::kOpenSectioned);
+  SkipLine(G.CfgFile);
+}
+
+}  // namespace
+
+void CompleteSectionedFile() {
+  WriteEnvironmentDefaults();
+  KeepLegacyFile();
+  WriteVideoFromColourFile();
+  WriteEditorFromKeyFile();
+  WriteMouseDefaults();
+  SwapInSectionedFile();
+}

@@ -1,0 +1,156 @@
+// The legacy layout, one value per line with no labels, rewritten into the
+// sections "[Directories]" to "[Output]" of the sectioned layout.
+#include "legacy/legacy_upgrade.h"
+
+#include <string_view>
+
+#include "driver/run_state.h"
+#include "driver/split_path.h"
+#include "textio/abort.h"
+
+namespace {
+
+void ReadNext() {
+  ReadLine(G.CfgFile, G.Line);
+}
+
+template <typename... Parts>
+void Emit(const Parts&... parts) {
+  WriteLine(G.TmpFile, parts...);
+}
+
+void CopyLine() {
+  ReadNext();
+  Emit(G.Line);
+}
+
+// X, a blank when X is not empty, and T, cut at 255 characters.
+LongString Extend(std::string_view X, std::string_view T) {
+  LongString extended = X;
+  if (!extended.empty()) extended.Append(' ');
+  extended.Append(T);
+  return extended;
+}
+
+// The first pass: the version 2.3 variant, the drive letter and the dvips
+// configuration. It starts after line 1, where recognition stopped.
+void ScanLegacyFile() {
+  for (int i = 0; i < 7; ++i) ReadNext();  // lines 2 to 8
+  G.V23Layout = G.Line.size() == 1;
+  if (G.V23Layout) {
+    G.DriveLetter = G.Line[0];
+    SkipLine(G.CfgFile);
+    WriteMessage(host::Current().ShowName(G.CfgName),
+                 " is assumed to have Quillmar V2.3-config format");
+  }
+  ReadNext();
+  ReadNext();
+  if (!G.V23Layout) {
+    // Line 10, the TeX program: its drive, as written.
+    G.DriveLetter = G.Line.size() >= 2 && G.Line[1] == ':' ? G.Line[0] : 'C';
+  }
+  for (int i = 0; i < 14; ++i) SkipLine(G.CfgFile);
+  ReadLine(G.CfgFile, G.DvipsConfig);
+  G.HasDvips = !G.DvipsConfig.empty();
+
+  Close(G.CfgFile, Loc::kCloseLegacyScan);
+  OpenRead(G.CfgFile, Loc::kReopenLegacy);
+  Create(G.TmpFile, Loc::kCreateScratchLegacy);
+}
+
+void WriteDirectories() {
+  Emit("[Quillmar V2.4]");
+  Emit("[Directories]");
+  ReadNext();
+  if (G.HasDvips) {
+    G.Line.Append(';');
+    G.Line.Append(G.DvipsConfig);
+  }
+  Emit(G.Line);
+  for (int i = 0; i < 6; ++i) CopyLine();
+  Emit(std::string_view(&G.DriveLetter, 1));
+  if (G.V23Layout) SkipLine(G.CfgFile);  // the drive letter line
+}
+
+void WriteNames() {
+  Emit("[Names]");
+  for (int i = 0; i < 5; ++i) CopyLine();  // the last is the printer program
+  if (G.HasDvips) {
+    SplitPath(G.Line, G.Dir, G.Name, G.Ext);
+    Emit(G.Dir, "DVIPS.EXE");  // the final printer, beside the draft printer
+  } else {
+    Emit(G.Line);
+  }
+  CopyLine();
+  CopyLine();
+}
+
+void WriteTools() {
+  LongString toolProgram;
+  ShortString toolArgs;
+  ShortString toolName;
+  ReadLine(G.CfgFile, toolProgram);
+  ReadLine(G.CfgFile, toolArgs);
+  if (!toolArgs.empty()) {
+    TranslateDollarMacros(toolArgs);
+    toolProgram = Join(toolProgram, " ", toolArgs);  // the blank even alone
+  }
+  ReadLine(G.CfgFile, toolName);
+  if (toolName.empty() && toolProgram.empty()) return;
+  Emit("[Tools]");
+  Emit(toolName, "=", toolProgram);
+}
+
+void WriteFormats() {
+  Emit("[Formats]");
+  Emit("Format ~P~lain TeX=plain.fmt");
+  Emit("Format L~a~TeX=lplain.fmt");
+  Emit("Format Sl~i~TeX=splain.fmt");
+  Emit("Format Plain ~g~erman=plaing.fmt");
+  Emit("Format ~L~aTeX german=lplaing.fmt");
+  Emit("Format ~S~liTeX german=splaing.fmt");
+  CopyLine();  // the default format number
+  CopyLine();  // the format directories
+  ReadNext();
+  Emit(Extend(G.Line, "&%ff %Np"));
+  ReadNext();
+  Emit(Extend(G.Line, "%Bp"));
+  Emit(".AUX.BAK.BBL.BLG.DVI.GLO.IDX.ILG.IND.LOF.LOG.LOT.TOC");
+}
+
+void WriteOutput() {
+  Emit("[Output]");
+  ReadNext();
+  Emit(Extend(G.Line, "%Bp.DVI"));
+  ReadNext();
+  LongString draftArgs = Extend(G.Line, "/l%-sl /t%-st /b%-ss /e%-se %Bp.DVI");
+  Emit(draftArgs);
+  if (G.HasDvips) {
+    ReadNext();
+    Emit(Extend(G.Line, "-p%-ss -l%-se %Bp.DVI"));
+  } else {
+    Emit(draftArgs);  // the final printer is the draft printer
+    SkipLine(G.CfgFile);
+  }
+  SkipLine(G.CfgFile);  // the dvips configuration, taken by the first pass
+  Emit("%sm");
+  ReadNext();
+  Emit(StartsWith(G.Line, '0') ? "1" : "0");  // the print mode is inverted
+  Close(G.CfgFile, Loc::kCloseLegacy);
+}
+
+}  // namespace
+
+void RewriteLegacyLines() {
+  ScanLegacyFile();
+  WriteDirectories();
+  WriteNames();
+  WriteTools();
+  WriteFormats();
+  WriteOutput();
+}
+
+void UpgradeLegacy() {
+  RewriteLegacyLines();
+  CompleteSectionedFile();
+}

@@ -1,0 +1,12 @@
+// The one way the run ends.
+#pragma once
+
+#include "textio/location.h"
+
+// Ends the process with `status`.
+[[noreturn]] void EndRun(int status);
+
+// A failed file operation: writes "Runtime error NNN at XXXX:XXXX." and
+// ends the process with the error number as its status. Nothing is closed
+// or cleaned up.
+[[noreturn]] void Abort(int error, Loc loc);

@@ -1,0 +1,174 @@
+#include "textio/text_file.h"
+
+#include "textio/abort.h"
+
+namespace {
+
+host::Host& Host() {
+  return host::Current();
+}
+
+void Flush(TextFile& file, Loc loc) {
+  if (file.pos == 0) return;
+  int error = Host().Write(file.handle, file.buffer, file.pos);
+  file.pos = 0;
+  if (error != 0) Abort(error, loc);
+}
+
+// The next byte without moving past it; -1 when none is left.
+int Peek(TextFile& file) {
+  if (file.pos == file.len) {
+    if (file.drained) return -1;
+    std::size_t got = 0;
+    int error = Host().Read(file.handle, file.buffer, TextFile::kBufferSize, &got);
+    if (error != 0) Abort(error, file.loc);
+    file.pos = 0;
+    file.len = got;
+    if (got == 0) {
+      file.drained = true;
+      return -1;
+    }
+  }
+  return file.buffer[file.pos];
+}
+
+void CloseIfOpen(TextFile& file, Loc loc) {
+  if (file.mode != TextFile::Mode::kClosed) Close(file, loc);
+}
+
+void Opened(TextFile& file, TextFile::Mode mode, host::Handle handle, Loc loc) {
+  file.mode = mode;
+  file.handle = handle;
+  file.loc = loc;
+  file.pos = 0;
+  file.len = 0;
+  file.drained = false;
+}
+
+}  // namespace
+
+void AssignName(TextFile& file, std::string_view name) {
+  file.name.Assign(name);
+}
+
+int OpenGuarded(TextFile& file, Loc loc) {
+  CloseIfOpen(file, loc);
+  host::Handle handle = -1;
+  int error = Host().OpenRead(file.name, &handle);
+  if (error == 0) Opened(file, TextFile::Mode::kReading, handle, loc);
+  return error;
+}
+
+void OpenRead(TextFile& file, Loc loc) {
+  int error = OpenGuarded(file, loc);
+  if (error != 0) Abort(error, loc);
+}
+
+void Create(TextFile& file, Loc loc) {
+  CloseIfOpen(file, loc);
+  host::Handle handle = -1;
+  int error = Host().Create(file.name, &handle);
+  if (error != 0) Abort(error, loc);
+  Opened(file, TextFile::Mode::kWriting, handle, loc);
+}
+
+void Close(TextFile& file, Loc loc) {
+  if (file.mode == TextFile::Mode::kWriting) Flush(file, loc);
+  file.mode = TextFile::Mode::kClosed;
+  int error = Host().Close(file.handle);
+  file.handle = -1;
+  if (error != 0) Abort(error, loc);
+}
+
+void RenameFile(std::string_view from, std::string_view to, Loc loc) {
+  int error = Host().Rename(from, to.substr(0, host::kMaxName));
+  if (error != 0) Abort(error, loc);
+}
+
+void DeleteFile(std::string_view name, Loc loc) {
+  int error = Host().Delete(name);
+  if (error != 0) Abort(error, loc);
+}
+
+void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacity) {
+  std::size_t n = 0;
+  int c = Peek(file);
+  while (n < capacity && c >= 0 && c != kCR && c != kCtrlZ) {
+    into[n++] = char(c);
+    ++file.pos;
+    c = Peek(file);
+  }
+  *size = n;
+  // The rest of the line, up to and including its CR and an LF after it;
+  // a Ctrl-Z or the end of the file stays where it is.
+  while (c >= 0 && c != kCR && c != kCtrlZ) {
+    ++file.pos;
+    c = Peek(file);
+  }
+  if (c == kCR) {
+    ++file.pos;
+    if (Peek(file) == kLF) ++file.pos;
+  }
+}
+
+void SkipLine(TextFile& file) {
+  std::size_t size = 0;
+  ReadLine(file, nullptr, &size, 0);
+}
+
+unsigned char ReadChar(TextFile& file) {
+  int c = Peek(file);
+  if (c < 0) return kCtrlZ;
+  ++file.pos;
+  return static_cast<unsigned char>(c);
+}
+
+bool AtEof(TextFile& file) {
+  int c = Peek(file);
+  return c < 0 || c == kCtrlZ;
+}
+
+void Write(TextFile& file, std::string_view text) {
+  while (!text.empty()) {
+    if (file.pos == TextFile::kBufferSize) Flush(file, file.loc);
+    std::size_t room = TextFile::kBufferSize - file.pos;
+    std::size_t n = text.size() < room ? text.size() : room;
+    for (std::size_t i = 0; i < n; ++i)
+      file.buffer[file.pos + i] = static_cast<unsigned char>(text[i]);
+    file.pos += n;
+    text.remove_prefix(n);
+  }
+}
+
+void WriteChar(TextFile& file, char c) {
+  Write(file, {&c, 1});
+}
+
+void WriteNumber(TextFile& file, int value) {
+  char digits[12];
+  std::size_t n = sizeof digits;
+  unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+  do {
+    digits[--n] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[--n] = '-';
+  Write(file, {digits + n, sizeof digits - n});
+}
+
+void WriteMessageLine(std::string_view line) {
+  LongString text = line;
+  // The CR LF is not part of the 255 characters of the line.
+  char out[LongString::kCapacity + 2];
+  std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
+  out[n] = '\r';
+  out[n + 1] = '\n';
+  int error = Host().WriteStdout({out, n + 2});
+  if (error != 0) Abort(error, Loc::kWriteStdout);
+}
+
+void WriteUnchecked(std::string_view line) {
+  Host().WriteStdout(line);
+  Host().WriteStdout("\r\n");
+}

@@ -1,0 +1,83 @@
+// Text files in the DOS convention: lines end with CR LF, a Ctrl-Z or the
+// end of the file ends the text. Every operation either succeeds or ends
+// the run with the runtime-error line; only the guarded open reports back.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "host/host.h"
+#include "textio/bounded.h"
+#include "textio/location.h"
+
+inline constexpr unsigned char kCR = 0x0D;
+inline constexpr unsigned char kLF = 0x0A;
+inline constexpr unsigned char kCtrlZ = 0x1A;
+
+struct TextFile {
+  enum class Mode { kClosed, kReading, kWriting };
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  ShortString name;  // given while the file is closed
+  Mode mode = Mode::kClosed;
+  host::Handle handle = -1;
+  Loc loc = Loc::kOpenOptionFile;  // of the open that began this stream
+  std::size_t pos = 0;             // reading: next byte; writing: bytes held
+  std::size_t len = 0;             // reading: bytes in the buffer
+  bool drained = false;            // reading: the host has no more bytes
+  unsigned char buffer[kBufferSize];
+};
+
+// Gives a closed file its name, cut at 79 characters.
+void AssignName(TextFile& file, std::string_view name);
+
+// Opens for reading, closing the file first if it is open. Guarded: gives
+// the DOS error number, 0 on success, and never ends the run.
+int OpenGuarded(TextFile& file, Loc loc);
+// Opens for reading from the start, closing the file first if it is open.
+void OpenRead(TextFile& file, Loc loc);
+// Creates the file (or empties it), closing it first if it is open.
+void Create(TextFile& file, Loc loc);
+// Closes the file, writing out what is buffered for it.
+void Close(TextFile& file, Loc loc);
+
+void RenameFile(std::string_view from, std::string_view to, Loc loc);
+void DeleteFile(std::string_view name, Loc loc);
+
+// The next line, at most `capacity` characters of it; the rest of the line
+// is skipped. Only CR ends a line (with the LF after it); at the end of the
+// text the result is empty.
+void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacity);
+template <std::size_t N>
+void ReadLine(TextFile& file, Bounded<N>& into, std::size_t capacity = N) {
+  char text[N];
+  std::size_t size = 0;
+  ReadLine(file, text, &size, capacity < N ? capacity : N);
+  into.Assign({text, size});
+}
+void SkipLine(TextFile& file);
+
+// The next byte; 0x1A when none is left (the position then stays).
+unsigned char ReadChar(TextFile& file);
+// No byte left, or the next one is Ctrl-Z.
+bool AtEof(TextFile& file);
+
+void Write(TextFile& file, std::string_view text);
+void WriteChar(TextFile& file, char c);
+void WriteNumber(TextFile& file, int value);
+
+// The parts joined and cut at 255 characters, then CR LF.
+template <typename... Parts>
+void WriteLine(TextFile& file, const Parts&... parts) {
+  if constexpr (sizeof...(parts) > 0) Write(file, Join(parts...));
+  Write(file, "\r\n");
+}
+
+// A message line on standard output; a failed write ends the run.
+void WriteMessageLine(std::string_view line);
+template <typename... Parts>
+void WriteMessage(const Parts&... parts) {
+  WriteMessageLine(Join(parts...));
+}
+// The usage lines: their writes are not checked.
+void WriteUnchecked(std::string_view line);

@@ -1,0 +1,104 @@
+// The case folders of cases/, each run by the real binary (see README.md).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "e2e/run_binary.h"
+
+namespace e2e {
+namespace {
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(QM_CASES))
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Arguments(const fs::path& file) {
+  std::vector<std::string> args;
+  if (!fs::exists(file)) return args;
+  std::string text = ReadBytes(file);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    args.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+std::string Shown(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n\n";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += char(c);
+    }
+  }
+  return shown;
+}
+
+class CaseFolder : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CaseFolder, GivesExpectedFilesOutputAndStatus) {
+  const fs::path folder = fs::path(QM_CASES) / GetParam();
+  TempDir dir;
+  if (fs::exists(folder / "in")) fs::copy(folder / "in", dir.path(), fs::copy_options::recursive);
+
+  Outcome outcome = e2e::Run(QM_BINARY, Arguments(folder / "args"), dir.path());
+
+  EXPECT_EQ(std::stoi(ReadBytes(folder / "status")), outcome.status);
+  if (fs::exists(folder / "stdout.prefix")) {
+    std::string prefix = ReadBytes(folder / "stdout.prefix");
+    EXPECT_EQ(Shown(prefix), Shown(outcome.out.substr(0, prefix.size())));
+  } else {
+    std::string expected = fs::exists(folder / "stdout") ? ReadBytes(folder / "stdout") : "";
+    EXPECT_EQ(Shown(expected), Shown(outcome.out));
+  }
+
+  std::map<std::string, std::string> expected =
+      fs::exists(folder / "out") ? Tree(folder / "out") : std::map<std::string, std::string>{};
+  std::map<std::string, std::string> actual = Tree(dir.path());
+  for (auto it = expected.begin(); it != expected.end();) {
+    const std::string& name = it->first;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".any") == 0) {
+      std::string real = name.substr(0, name.size() - 4);
+      EXPECT_TRUE(actual.count(real)) << real << " should exist";
+      actual.erase(real);
+      it = expected.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [name, bytes] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) {
+      ADD_FAILURE() << name << " is missing";
+      continue;
+    }
+    EXPECT_EQ(Shown(bytes), Shown(found->second)) << "in " << name;
+  }
+  for (const auto& [name, bytes] : actual)
+    EXPECT_TRUE(expected.count(name)) << name << " should not exist";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaseFolder, ::testing::ValuesIn(CaseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           std::string name = param.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,42 @@
+// Runs the real binary in a fresh temporary directory and reads back what it
+// left there.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;  // standard output
+};
+
+std::string ReadBytes(const fs::path& path);
+void WriteBytes(const fs::path& path, const std::string& bytes);
+
+// A fresh, empty directory, removed when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Every regular file below `root`, by relative path, with its bytes; a
+// symbolic link is listed with the bytes "-> target".
+std::map<std::string, std::string> Tree(const fs::path& root);
+
+// Runs `binary` with `args` in `dir`, standard input closed.
+Outcome Run(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir);
+
+}  // namespace e2e

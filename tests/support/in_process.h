@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+#include "host/host.h"
+
+namespace testing_host {
+
+// Runs the whole upgrade over `host` as if the process had been given
+// `commandTail`, and gives the status it ended with.
+int RunInProcess(host::Host& host, std::string_view commandTail);
+
+}  // namespace testing_host

@@ -1,0 +1,51 @@
+// A DOS file system in memory, for running the whole upgrade in-process.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace testing_host {
+
+// Thrown by Exit, so that a test sees the status where the process would end.
+struct RunEnded {
+  int status;
+};
+
+class MemoryHost : public host::Host {
+ public:
+  // Exact DOS names and their bytes; a write reaches its file at once.
+  std::map<std::string, std::string> files;
+  std::string out;  // standard output
+  // The bytes of each deleted file, in order of deletion.
+  std::vector<std::pair<std::string, std::string>> deleted;
+
+  int OpenRead(std::string_view name, host::Handle* handle) override;
+  int Create(std::string_view name, host::Handle* handle) override;
+  int Read(host::Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
+  int Write(host::Handle handle, const unsigned char* data, std::size_t size) override;
+  int Close(host::Handle handle) override;
+  int Rename(std::string_view from, std::string_view to) override;
+  int Delete(std::string_view name) override;
+  int WriteStdout(std::string_view text) override;
+  std::string ShowName(std::string_view name) override;
+  [[noreturn]] void Exit(int status) override;
+
+  // Handles still open (a run that stops leaves its files open).
+  int OpenHandles() const;
+
+ private:
+  struct Stream {
+    std::string name;
+    bool writing = false;
+    bool open = false;
+    std::string data;  // reading: the bytes at the open
+    std::size_t pos = 0;
+  };
+  std::vector<Stream> streams_;
+};
+
+}  // namespace testing_host

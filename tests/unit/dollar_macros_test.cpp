@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "legacy/legacy_upgrade.h"
+
+struct DollarCase {
+  std::string before;
+  std::string after;
+};
+
+class TranslateDollarMacrosTest : public ::testing::TestWithParam<DollarCase> {};
+
+TEST_P(TranslateDollarMacrosTest, RewritesThePairs) {
+  ShortString T(GetParam().before);
+  TranslateDollarMacros(T);
+  EXPECT_EQ(GetParam().after, T.view());
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TranslateDollarMacrosTest,
+    ::testing::Values(DollarCase{"$P $e", "%p %Ne"}, DollarCase{"-o $F", "-o %df"},
+                      DollarCase{"$e$p$E$I", "%Ne%Np%e%di"}, DollarCase{"$x$x", "%Ep%Ep"},
+                      DollarCase{"$$x", "%$x"}, DollarCase{"$$F", "%$F"},
+                      DollarCase{"$$$F", "%$%df"}, DollarCase{"$Q", "$Q"}, DollarCase{"$X", "$X"},
+                      DollarCase{"$ $P", "$ %p"}, DollarCase{"a$", "a$"}, DollarCase{"$", "$"},
+                      DollarCase{"$F$", "%df$"}, DollarCase{"$Q$P", "$Q%p"},
+                      DollarCase{Repeat("$F", 39) + "x", Repeat("%df", 26) + "$"},
+                      DollarCase{std::string(77, 'a') + "$F", std::string(77, 'a') + "%d"}));

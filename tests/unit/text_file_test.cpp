@@ -1,0 +1,116 @@
+// The line and character reading rules, over a file in memory.
+#include "textio/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/memory_host.h"
+
+namespace {
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& bytes) {
+    host_.files["F"] = bytes;
+    host::SetCurrent(&host_);
+    AssignName(file_, "F");
+    ASSERT_EQ(0, OpenGuarded(file_, Loc::kOpenOptionFile));
+  }
+  std::string Line(std::size_t capacity = 255) {
+    LongString line;
+    ReadLine(file_, line, capacity);
+    return std::string(line.view());
+  }
+  void TearDown() override { host::SetCurrent(nullptr); }
+
+  testing_host::MemoryHost host_;
+  TextFile file_;
+};
+
+TEST_F(TextFileTest, OnlyCREndsALineAndAnLFAfterItIsSkipped) {
+  Open("A\rB\r\nC");
+  EXPECT_EQ("A", Line());
+  EXPECT_EQ("B", Line());
+  EXPECT_EQ("C", Line());
+  EXPECT_TRUE(AtEof(file_));
+  EXPECT_EQ("", Line());
+}
+
+TEST_F(TextFileTest, LFAloneIsAnOrdinaryCharacter) {
+  Open("one\ntwo\n");
+  EXPECT_EQ("one\ntwo\n", Line());
+  EXPECT_TRUE(AtEof(file_));
+}
+
+TEST_F(TextFileTest, ALongLineIsCutAtTheCapacityAndTheRestSkipped) {
+  Open(std::string(300, 'x') + "\r\nnext\r\n" + std::string(100, 'y') + "\r\nlast");
+  EXPECT_EQ(std::string(255, 'x'), Line(255));
+  EXPECT_EQ("next", Line(255));
+  EXPECT_EQ(std::string(79, 'y'), Line(79));
+  EXPECT_EQ("last", Line(79));
+}
+
+TEST_F(TextFileTest, CtrlZEndsLineReadsButNotCharacterReads) {
+  Open(
+      "a\r\nb\x1A"
+      "c\r\nd");
+  EXPECT_EQ("a", Line());
+  EXPECT_EQ("b", Line());
+  EXPECT_TRUE(AtEof(file_));
+  EXPECT_EQ("", Line());
+  EXPECT_EQ("", Line());
+  EXPECT_EQ(0x1A, ReadChar(file_));
+  EXPECT_FALSE(AtEof(file_));
+  EXPECT_EQ("c", Line());
+}
+
+TEST_F(TextFileTest, ACharacterReadAtTheEndGivesCtrlZAndStays) {
+  Open("\r\n");
+  EXPECT_EQ('\r', ReadChar(file_));
+  EXPECT_EQ('\n', ReadChar(file_));
+  EXPECT_EQ(0x1A, ReadChar(file_));
+  EXPECT_EQ(0x1A, ReadChar(file_));
+  EXPECT_TRUE(AtEof(file_));
+}
+
+TEST_F(TextFileTest, ALineLongerThanTheBufferIsReadAcrossRefills) {
+  std::string big(TextFile::kBufferSize + 10, 'q');
+  Open(big + "\r\nz\r\n");
+  EXPECT_EQ(std::string(255, 'q'), Line());
+  EXPECT_EQ("z", Line());
+}
+
+TEST_F(TextFileTest, WritesLinesNumbersAndCharactersAsTheyAre) {
+  host::SetCurrent(&host_);
+  AssignName(file_, "OUT");
+  Create(file_, Loc::kCreateScratchKeyed);
+  WriteLine(file_, "a", "=", "b");
+  WriteLine(file_);
+  WriteNumber(file_, -32768);
+  WriteChar(file_, ' ');
+  WriteNumber(file_, 0);
+  WriteChar(file_, ' ');
+  WriteNumber(file_, 27916);
+  WriteLine(file_, std::string(300, 'x'));
+  Close(file_, Loc::kCloseScratchKeyed);
+  EXPECT_EQ("a=b\r\n\r\n-32768 0 27916" + std::string(255, 'x') + "\r\n", host_.files["OUT"]);
+}
+
+TEST_F(TextFileTest, AFailedRenameWritesTheRuntimeErrorLineAndEndsWithItsNumber) {
+  host::SetCurrent(&host_);
+  host_.files["A"] = "a";
+  host_.files["B"] = "b";
+  host_.out = "before\r\n";
+  try {
+    RenameFile("A", "B", Loc::kRenameSectionedToOld);
+    FAIL() << "the run should have ended";
+  } catch (const testing_host::RunEnded& ended) {
+    EXPECT_EQ(5, ended.status);
+  }
+  EXPECT_EQ("before\r\nRuntime error 005 at 0003:0040.\r\n", host_.out);
+  EXPECT_EQ("a", host_.files["A"]);
+}
+
+}  // namespace
