@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds qm_upgrd and upgrades the option file named (relative to where you
+# stand); with no name, upgrades a copy of the bundled sample in a fresh
+# temporary folder and shows what became of it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build" -DQM_TESTS=OFF >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target qm_upgrd >/dev/null
+if [ "$#" -gt 0 ]; then
+  exec "$root/build/qm_upgrd" "$@"
+fi
+work=$(mktemp -d)
+cp "$root"/samples/* "$work/"
+cd "$work"
+echo "In $work:"
+ls -l
+echo "\$ qm_upgrd MYSHELL"
+status=0
+"$root/build/qm_upgrd" MYSHELL || status=$?
+echo "exit status $status"
+ls -l
+echo "--- MYSHELL.CFG now ---"
+tr -d '\r' < MYSHELL.CFG

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test (unit and end-to-end).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QM_BUILD_DIR:-$root/build}
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -DQM_TESTS=ON "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" -j"$(nproc)" --output-on-failure
