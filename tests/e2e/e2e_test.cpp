@@ -55,7 +55,7 @@ TEST_P(CaseFolder, GivesExpectedFilesOutputAndStatus) {
   TempDir dir;
   if (fs::exists(folder / "in")) fs::copy(folder / "in", dir.path(), fs::copy_options::recursive);
 
-  Outcome outcome = e2e::Run(QM_BINARY, Arguments(folder / "args"), dir.path());
+  Outcome outcome = RunBinary(QM_BINARY, Arguments(folder / "args"), dir.path());
 
   EXPECT_EQ(std::stoi(ReadBytes(folder / "status")), outcome.status);
   if (fs::exists(folder / "stdout.prefix")) {

@@ -45,7 +45,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    std::string name = fs::relative(it->path(), root).generic_string();
+    std::string name = it->path().lexically_relative(root).generic_string();
     if (it->is_symlink()) {
       tree[name] = "-> " + fs::read_symlink(it->path()).string();
     } else if (it->is_regular_file()) {
@@ -55,7 +55,8 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   return tree;
 }
 
-Outcome Run(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir) {
+Outcome RunBinary(const std::string& binary, const std::vector<std::string>& args,
+                  const fs::path& dir) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();

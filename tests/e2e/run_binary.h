@@ -37,6 +37,7 @@ class TempDir {
 std::map<std::string, std::string> Tree(const fs::path& root);
 
 // Runs `binary` with `args` in `dir`, standard input closed.
-Outcome Run(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir);
+Outcome RunBinary(const std::string& binary, const std::vector<std::string>& args,
+                  const fs::path& dir);
 
 }  // namespace e2e
