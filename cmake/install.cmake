@@ -1,0 +1,3 @@
+# Installation and packaging.
+include(GNUInstallDirs)
+install(TARGETS qm_upgrd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
