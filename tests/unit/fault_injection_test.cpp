@@ -1,0 +1,125 @@
+// Every file operation of a whole run failed in turn, with each kind of
+// error: the user's option file must survive every one of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "support/fault_host.h"
+#include "support/in_process.h"
+
+namespace {
+
+using testing_host::FaultHost;
+using testing_host::RunInProcess;
+
+std::string CaseFile(const std::string& folder, const std::string& name) {
+  std::ifstream in(std::filesystem::path(QM_CASES) / folder / "in" / name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+struct Input {
+  const char* label;
+  std::map<std::string, std::string> files;  // in the folder SHELL
+};
+
+// A sectioned file long enough to take several reads and writes.
+std::string LongSectioned() {
+  std::string text = CaseFile("v24-full-tex-install", "MY.CFG");
+  std::string tools;
+  for (int i = 0; i < 5000; ++i)
+    tools += "Tool" + std::to_string(i) + "=C:\\TOOLS\\T" + std::to_string(i) + ".EXE %df\r\n";
+  return text.insert(text.find("[Tools]\r\n") + 9, tools);
+}
+
+// A legacy file with a dvips configuration and both companion files, a
+// complete sectioned file, and a long one.
+std::vector<Input> Inputs() {
+  return {
+      {"legacy",
+       {{"MY.CFG", CaseFile("leg-v23-dvips", "MY.CFG")},
+        {"MY.COL", CaseFile("leg-v22-companions", "MY.COL")},
+        {"MY.KEY", CaseFile("leg-v22-companions", "MY.KEY")}}},
+      {"sectioned", {{"MY.CFG", CaseFile("v24-full-tex-install", "MY.CFG")}}},
+      {"long sectioned", {{"MY.CFG", LongSectioned()}}},
+  };
+}
+
+constexpr int kErrors[] = {
+    host::kFileNotFound, host::kAccessDenied,   host::kDiskWriteError,
+    host::kDataError,    host::kWriteProtected, host::kTooManyOpenFiles,
+};
+
+void Lay(FaultHost& host, const Input& input) {
+  for (const auto& [name, bytes] : input.files) host.files["SHELL\\" + name] = bytes;
+  host.files["OTHER.TXT"] = "not ours\r\n";
+}
+
+bool StartsWithText(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
+  const std::regex runtimeError("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  int checked = 0;
+  for (const Input& input : Inputs()) {
+    FaultHost clean(0, 0);
+    Lay(clean, input);
+    ASSERT_EQ(0, RunInProcess(clean, "SHELL\\MY"));
+    const int operations = clean.operations();
+    std::printf("%s run: %d file operations\n", input.label, operations);
+
+    for (int k = 1; k <= operations; ++k) {
+      for (int error : kErrors) {
+        SCOPED_TRACE(std::string(input.label) + ", operation " + std::to_string(k) + ", error " +
+                     std::to_string(error));
+        FaultHost host(k, error);
+        Lay(host, input);
+        const int status = RunInProcess(host, "SHELL\\MY");
+        ++checked;
+        SCOPED_TRACE("failed: " + host.failed());
+        ASSERT_FALSE(host.failed().empty());
+
+        const std::string& original = input.files.at("MY.CFG");
+        if (host.failed() == "Open SHELL\\MY.COL" || host.failed() == "Open SHELL\\MY.KEY") {
+          // A companion file that cannot be opened is no error.
+          EXPECT_EQ(0, status);
+          EXPECT_EQ(original, host.files["SHELL\\MY.OLD"]);
+        } else if (k == 1) {
+          EXPECT_EQ(error, status);
+          EXPECT_EQ("Error opening configuration file.\r\n", host.out);
+        } else {
+          EXPECT_EQ(error, status);
+          std::size_t last = host.out.rfind("Runtime error ");
+          ASSERT_NE(std::string::npos, last) << host.out;
+          std::smatch match;
+          std::string tail = host.out.substr(last);
+          ASSERT_TRUE(std::regex_match(tail, match, runtimeError)) << tail;
+          EXPECT_EQ(error, std::stoi(match[1]));
+          EXPECT_TRUE(StartsWithText(clean.out, host.out.substr(0, last))) << host.out;
+        }
+
+        auto cfg = host.files.find("SHELL\\MY.CFG");
+        auto old = host.files.find("SHELL\\MY.OLD");
+        EXPECT_TRUE((cfg != host.files.end() && cfg->second == original) ||
+                    (old != host.files.end() && old->second == original));
+        for (const auto& [name, bytes] : input.files) {
+          if (name != "MY.CFG") {
+            EXPECT_EQ(bytes, host.files["SHELL\\" + name]);
+          }
+        }
+        EXPECT_EQ("not ours\r\n", host.files["OTHER.TXT"]);
+        for (const auto& [name, bytes] : host.files)
+          EXPECT_TRUE(name == "OTHER.TXT" || StartsWithText(name, "SHELL\\")) << name;
+      }
+    }
+  }
+  std::printf("%d injected faults checked\n", checked);
+}
+
+}  // namespace
