@@ -55,8 +55,8 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   return tree;
 }
 
-Outcome RunBinary(const std::string& binary, const std::vector<std::string>& args,
-                  const fs::path& dir) {
+Started Start(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir,
+              int uid) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
@@ -67,6 +67,7 @@ Outcome RunBinary(const std::string& binary, const std::vector<std::string>& arg
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, STDIN_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    if (uid != -1 && (setgid(gid_t(uid)) != 0 || setuid(uid_t(uid)) != 0)) _exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -75,16 +76,25 @@ Outcome RunBinary(const std::string& binary, const std::vector<std::string>& arg
     _exit(127);
   }
   close(pipeFds[1]);
+  return {child, pipeFds[0]};
+}
+
+Outcome Finish(const Started& started) {
   Outcome outcome;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+  while ((n = read(started.out, buffer, sizeof buffer)) > 0)
     outcome.out.append(buffer, std::size_t(n));
-  close(pipeFds[0]);
+  close(started.out);
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(started.pid, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+Outcome RunBinary(const std::string& binary, const std::vector<std::string>& args,
+                  const fs::path& dir, int uid) {
+  return Finish(Start(binary, args, dir, uid));
 }
 
 }  // namespace e2e

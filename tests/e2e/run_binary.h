@@ -36,8 +36,18 @@ class TempDir {
 // symbolic link is listed with the bytes "-> target".
 std::map<std::string, std::string> Tree(const fs::path& root);
 
-// Runs `binary` with `args` in `dir`, standard input closed.
+// Runs `binary` with `args` in `dir`, standard input closed; as the user
+// `uid` when it is not -1 (the caller must be root then).
 Outcome RunBinary(const std::string& binary, const std::vector<std::string>& args,
-                  const fs::path& dir);
+                  const fs::path& dir, int uid = -1);
+
+// Starts the binary like RunBinary without waiting; Finish waits for it.
+struct Started {
+  int pid;
+  int out;  // the read end of its standard output
+};
+Started Start(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir,
+              int uid = -1);
+Outcome Finish(const Started& started);
 
 }  // namespace e2e

@@ -1,0 +1,165 @@
+// Real failures met by the real binary: read-only and full file systems,
+// files it may not read, a folder for a file, a keyboard break.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "e2e/run_binary.h"
+
+namespace e2e {
+namespace {
+
+const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
+constexpr int kNobody = 65534;
+
+bool IsRoot() {
+  return geteuid() == 0;
+}
+
+std::string RuntimeError(int error) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", error);
+  return prefix;
+}
+
+// A small tmpfs on a folder, unmounted when the object goes.
+class Tmpfs {
+ public:
+  Tmpfs(const fs::path& where, const char* size) : where_(where) {
+    std::string options = std::string("size=") + size;
+    mounted_ = mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~Tmpfs() {
+    if (mounted_) umount(where_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  bool MakeReadOnly() {
+    return mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+TEST(RealFaults, AReadOnlyFileSystemStopsTheRunWithNothingChanged) {
+  if (!IsRoot()) GTEST_SKIP() << "mounting a read-only file system needs root";
+  TempDir dir;
+  Tmpfs tmpfs(dir.path(), "1m");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
+  WriteBytes(dir.path() / "MY.CFG", kSectioned);
+  ASSERT_TRUE(tmpfs.MakeReadOnly());
+
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+
+  EXPECT_EQ(150, outcome.status);
+  EXPECT_EQ(RuntimeError(150), outcome.out.substr(0, 21));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(dir.path()));
+}
+
+TEST(RealFaults, AFolderWithoutWritePermissionStopsTheRunWithNothingChanged) {
+  TempDir dir;
+  WriteBytes(dir.path() / "MY.CFG", kSectioned);
+  fs::permissions(dir.path(), fs::perms(0555));
+  // Root may write anywhere: the run is made as an ordinary user then.
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path(), IsRoot() ? kNobody : -1);
+
+  EXPECT_EQ(5, outcome.status);
+  EXPECT_EQ(RuntimeError(5), outcome.out.substr(0, 21));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(dir.path()));
+}
+
+TEST(RealFaults, AFullDiskStopsTheRunWithTheOptionFileKept) {
+  if (!IsRoot()) GTEST_SKIP() << "mounting a small file system needs root";
+  TempDir dir;
+  Tmpfs tmpfs(dir.path(), "64k");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
+  const std::string legacy = e2e::ReadBytes(fs::path(QM_CASES) / "leg-v23-dvips/in/MY.CFG");
+  WriteBytes(dir.path() / "MY.CFG", legacy);
+  {
+    // Fill what is left of the file system.
+    std::ofstream filler(dir.path() / "FILLER", std::ios::binary);
+    std::string block(4096, 'f');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+  std::string filler = ReadBytes(dir.path() / "FILLER");
+
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+
+  EXPECT_EQ(101, outcome.status);
+  EXPECT_NE(std::string::npos, outcome.out.find(RuntimeError(101))) << outcome.out;
+  // The legacy file is still there, under its own name or, when the disk
+  // filled up after it was kept, as MY.OLD.
+  std::map<std::string, std::string> tree = Tree(dir.path());
+  tree.erase("upgrade.tmp");  // what of it reached the disk is not fixed
+  EXPECT_EQ(filler, tree["FILLER"]);
+  tree.erase("FILLER");
+  EXPECT_TRUE(tree == (std::map<std::string, std::string>{{"MY.CFG", legacy}}) ||
+              tree == (std::map<std::string, std::string>{{"MY.OLD", legacy}}));
+}
+
+TEST(RealFaults, AnUnreadableOptionFileIsReportedWithAccessDenied) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  WriteBytes(dir.path() / "MY.CFG", kSectioned);
+  fs::permissions(dir.path() / "MY.CFG", fs::perms::none);
+
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path(), IsRoot() ? kNobody : -1);
+
+  EXPECT_EQ(5, outcome.status);
+  EXPECT_EQ("Error opening configuration file.\r\n", outcome.out);
+  fs::permissions(dir.path() / "MY.CFG", fs::perms(0644));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(dir.path()));
+}
+
+TEST(RealFaults, AFolderNamedLikeTheOptionFileIsReportedWithAccessDenied) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "MY.CFG");
+
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+
+  EXPECT_EQ(5, outcome.status);
+  EXPECT_EQ("Error opening configuration file.\r\n", outcome.out);
+  EXPECT_TRUE(Tree(dir.path()).empty());
+}
+
+// The option file is a named pipe fed part of a file: the run waits for the
+// rest, and a keyboard break ends it.
+class KeyboardBreak : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255AndNothingRenamed) {
+  TempDir dir;
+  ASSERT_EQ(0, mkfifo((dir.path() / "MY.CFG").c_str(), 0644));
+  Started started = Start(QM_BINARY, {"MY"}, dir.path());
+  {
+    std::ofstream feed(dir.path() / "MY.CFG", std::ios::binary);  // waits for the reader
+    feed << GetParam() << std::flush;
+    for (int i = 0; i < 50 && !fs::exists(dir.path() / "upgrade.tmp"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(started.pid, SIGINT);
+    Outcome outcome = Finish(started);
+
+    EXPECT_EQ(255, outcome.status);
+    EXPECT_EQ("", outcome.out);
+  }
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "MY.CFG"));
+  EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
+  std::map<std::string, std::string> tree = Tree(dir.path());
+  tree.erase("upgrade.tmp");
+  EXPECT_TRUE(tree.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, KeyboardBreak,
+                         ::testing::Values("[Quillmar V2.4]\r\n[Mouse]\r\n",
+                                           "C:\\ZELTA\r\n.;C:\\TEX\r\n"));
+
+}  // namespace
+}  // namespace e2e
