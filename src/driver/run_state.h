@@ -53,5 +53,16 @@ struct RunState {
 
 extern RunState G;
 
+// The next line of the file being converted, into Line.
+inline void ReadNext() {
+  ReadLine(G.CfgFile, G.Line);
+}
+
+// One line of the file being written.
+template <typename... Parts>
+void Emit(const Parts&... parts) {
+  WriteLine(G.TmpFile, parts...);
+}
+
 // Empties every variable, as at the start of the process.
 void ResetRunState();

@@ -17,15 +17,7 @@ void HandleEditor();
 // Writes "[Programs]" from ProgramTable and swaps the new file into place.
 [[noreturn]] void CompleteUpgrade();
 
-// The next line of the sectioned file, into Line.
-inline void ReadNext() {
-  ReadLine(G.CfgFile, G.Line);
-}
+// A program path or argument list, into its ProgramTable slot.
 inline void ReadSlot(Slot slot) {
   ReadLine(G.CfgFile, G.ProgramTable[slot], kSlotCapacity);
-}
-// One line of the keyed file.
-template <typename... Parts>
-void Emit(const Parts&... parts) {
-  WriteLine(G.TmpFile, parts...);
 }

@@ -10,11 +10,6 @@
 
 namespace {
 
-template <typename... Parts>
-void Emit(const Parts&... parts) {
-  WriteLine(G.TmpFile, parts...);
-}
-
 void WriteEnvironmentDefaults() {
   Emit("[Environments]");
   Emit("<TeXEnv>");

@@ -10,15 +10,6 @@
 
 namespace {
 
-void ReadNext() {
-  ReadLine(G.CfgFile, G.Line);
-}
-
-template <typename... Parts>
-void Emit(const Parts&... parts) {
-  WriteLine(G.TmpFile, parts...);
-}
-
 void CopyLine() {
   ReadNext();
   Emit(G.Line);
