@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <sstream>
 
 #include "e2e/run_binary.h"
 
@@ -48,10 +50,37 @@ std::string Shown(const std::string& bytes) {
   return shown;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Whether the case runs against the binary under test: a case that holds
+// for some hosts only names them (blank-separated) in the first line of its
+// `hosts` file. Otherwise `*why` says why not: the second line of `hosts`,
+// or else the case's `about`.
+bool RunsHere(const fs::path& folder, std::string* why) {
+  if (!fs::exists(folder / "hosts")) return true;
+  std::vector<std::string> hosts = Lines(ReadBytes(folder / "hosts"));
+  std::istringstream names(hosts.empty() ? "" : hosts[0]);
+  for (std::string name; names >> name;)
+    if (name == TestedHost()) return true;
+  *why = hosts.size() > 1 && !hosts[1].empty() ? hosts[1] : ReadBytes(folder / "about");
+  while (!why->empty() && std::isspace(static_cast<unsigned char>(why->back()))) why->pop_back();
+  return false;
+}
+
 class CaseFolder : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CaseFolder, GivesExpectedFilesOutputAndStatus) {
   const fs::path folder = fs::path(QM_CASES) / GetParam();
+  std::string why;
+  if (!RunsHere(folder, &why)) GTEST_SKIP() << "not on " << TestedHost() << ": " << why;
   TempDir dir;
   if (fs::exists(folder / "in")) fs::copy(folder / "in", dir.path(), fs::copy_options::recursive);
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -55,8 +56,40 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   return tree;
 }
 
+namespace {
+
+std::string FromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string Binary(const std::string& builtIn) {
+  std::string chosen = FromEnvironment("QM_TEST_BINARY");
+  return chosen.empty() ? builtIn : chosen;
+}
+
+// The launcher's words, then the binary, then the arguments.
+std::vector<std::string> Command(const std::string& binary, const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  std::istringstream launcher(FromEnvironment("QM_TEST_LAUNCHER"));
+  for (std::string word; launcher >> word;) command.push_back(word);
+  command.push_back(Binary(binary));
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+}  // namespace
+
+std::string TestedHost() {
+  std::string binary = Binary("");
+  std::string suffix = binary.size() >= 4 ? binary.substr(binary.size() - 4) : "";
+  for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return suffix == ".exe" ? "windows" : "linux";
+}
+
 Started Start(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir,
               int uid) {
+  std::vector<std::string> command = Command(binary, args);
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
@@ -69,10 +102,14 @@ Started Start(const std::string& binary, const std::vector<std::string>& args, c
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (uid != -1 && (setgid(gid_t(uid)) != 0 || setuid(uid_t(uid)) != 0)) _exit(126);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    // A launcher is looked up in PATH; the binary itself is named by its path.
+    if (command.size() > args.size() + 1) {
+      execvp(argv[0], argv.data());
+    } else {
+      execv(argv[0], argv.data());
+    }
     _exit(127);
   }
   close(pipeFds[1]);

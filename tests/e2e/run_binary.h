@@ -36,6 +36,15 @@ class TempDir {
 // symbolic link is listed with the bytes "-> target".
 std::map<std::string, std::string> Tree(const fs::path& root);
 
+// The binary under test can be swapped from the environment: QM_TEST_BINARY,
+// when set, is run instead of the `binary` each caller names, and
+// QM_TEST_LAUNCHER, when set, is the command (blank-separated words, such as
+// "wine") that runs it.
+
+// The host the binary under test is built for: "windows" for a .exe,
+// otherwise "linux".
+std::string TestedHost();
+
 // Runs `binary` with `args` in `dir`, standard input closed; as the user
 // `uid` when it is not -1 (the caller must be root then).
 Outcome RunBinary(const std::string& binary, const std::vector<std::string>& args,

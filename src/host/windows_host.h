@@ -1,0 +1,49 @@
+// The DOS platform on Windows, as a native console program.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace host {
+
+class WindowsHost final : public Host {
+ public:
+  // Standard output is written through at once, so a keyboard break has
+  // nothing buffered to lose; Ctrl-C and Ctrl-Break end the process with
+  // status 255. Device errors fail at once, with no dialog box.
+  WindowsHost();
+
+  int OpenRead(std::string_view name, Handle* handle) override;
+  int Create(std::string_view name, Handle* handle) override;
+  int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
+  int Write(Handle handle, const unsigned char* data, std::size_t size) override;
+  int Close(Handle handle) override;
+  int Rename(std::string_view from, std::string_view to) override;
+  int Delete(std::string_view name) override;
+  int WriteStdout(std::string_view text) override;
+  std::string ShowName(std::string_view name) override;
+  [[noreturn]] void Exit(int status) override;
+
+ private:
+  struct Slot {
+    void* file = nullptr;  // the Windows handle; null when the slot is free
+    bool reading = false;
+  };
+  static constexpr int kMaxOpen = 8;
+
+  // The slot of `handle`, or null when it names no open file.
+  Slot* Find(Handle handle);
+  int Keep(void* file, bool reading, Handle* handle);
+
+  Slot open_[kMaxOpen];
+  void* stdout_;
+};
+
+// The command tail of this process: the raw command line after the program
+// name, skipped as the C runtime skips it (a quoted name up to its closing
+// quote, otherwise up to the first blank or tab). Nothing is unquoted.
+std::string CommandTail();
+
+}  // namespace host
