@@ -1,12 +1,16 @@
 # Installation and packaging.
 #
 #   cmake --install build --prefix /usr/local   bin/qm_upgrd, share/man/man1/qm_upgrd.1
-#   cpack --config build/CPackConfig.cmake      a Debian package of the same two files
+#   cpack --config build/CPackConfig.cmake      a Debian package of the same two files (a zip on Windows)
 include(GNUInstallDirs)
 install(TARGETS qm_upgrd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/man/qm_upgrd.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-set(CPACK_GENERATOR DEB)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_PACKAGE_NAME qm_upgrd)
 set(CPACK_PACKAGE_VENDOR "qm_upgrd maintainers")
 set(CPACK_PACKAGE_CONTACT "qm_upgrd maintainers <maintainers@qm-upgrd.invalid>")

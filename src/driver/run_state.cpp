@@ -11,7 +11,7 @@ void ResetRunState() {
     file->name.Clear();
     file->mode = TextFile::Mode::kClosed;
     file->handle = -1;
-    file->pos = file->len = 0;
+    file->pos = file->len = file->ctrlZ = 0;
     file->drained = false;
   }
   G.Line.Clear();

@@ -207,7 +207,9 @@ int PosixHost::Create(std::string_view name, Handle* handle) {
       return kAccessDenied;
     }
   }
-  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+  // A file that is empty already is left alone: truncating it anyway makes
+  // some file systems write it out at close.
+  if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
     int error = DosError(errno);
     close(fd);
     return error;

@@ -40,10 +40,9 @@ class Bounded {
     data_[at] = c;
     if (size_ < N) ++size_;
   }
-  void Truncate(std::size_t size) {
-    if (size < size_) size_ = size;
-  }
-
+  // For a reader that fills the string in place.
+  char* storage() { return data_; }
+  void SetSize(std::size_t size) { size_ = size < N ? size : N; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   char operator[](std::size_t i) const { return data_[i]; }
@@ -52,7 +51,7 @@ class Bounded {
   operator std::string_view() const { return view(); }  // NOLINT
 
  private:
-  char data_[N] = {};
+  char data_[N];  // only the first size_ characters hold anything
   std::size_t size_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "textio/text_file.h"
 
+#include <cstring>
+
 #include "textio/abort.h"
 
 namespace {
@@ -15,6 +17,14 @@ void Flush(TextFile& file, Loc loc) {
   if (error != 0) Abort(error, loc);
 }
 
+// Finds the first Ctrl-Z from the position on, once per buffer rather than
+// once per line.
+void FindCtrlZ(TextFile& file) {
+  const void* z = std::memchr(file.buffer + file.pos, kCtrlZ, file.len - file.pos);
+  file.ctrlZ =
+      z != nullptr ? std::size_t(static_cast<const unsigned char*>(z) - file.buffer) : file.len;
+}
+
 // The next byte without moving past it; -1 when none is left.
 int Peek(TextFile& file) {
   if (file.pos == file.len) {
@@ -24,6 +34,7 @@ int Peek(TextFile& file) {
     if (error != 0) Abort(error, file.loc);
     file.pos = 0;
     file.len = got;
+    FindCtrlZ(file);
     if (got == 0) {
       file.drained = true;
       return -1;
@@ -42,6 +53,7 @@ void Opened(TextFile& file, TextFile::Mode mode, host::Handle handle, Loc loc) {
   file.loc = loc;
   file.pos = 0;
   file.len = 0;
+  file.ctrlZ = 0;
   file.drained = false;
 }
 
@@ -92,23 +104,30 @@ void DeleteFile(std::string_view name, Loc loc) {
 
 void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacity) {
   std::size_t n = 0;
-  int c = Peek(file);
-  while (n < capacity && c >= 0 && c != kCR && c != kCtrlZ) {
-    into[n++] = char(c);
-    ++file.pos;
-    c = Peek(file);
+  // A buffer's worth at a time: the bytes before the first CR or Ctrl-Z
+  // belong to the line, and those past the capacity are skipped.
+  while (Peek(file) >= 0) {
+    const unsigned char* start = file.buffer + file.pos;
+    std::size_t available = file.len - file.pos;
+    const void* cr = std::memchr(start, kCR, available);
+    std::size_t span =
+        cr != nullptr ? std::size_t(static_cast<const unsigned char*>(cr) - start) : available;
+    if (file.ctrlZ - file.pos < span) span = file.ctrlZ - file.pos;
+    std::size_t take = span < capacity - n ? span : capacity - n;
+    if (take > 0) std::memcpy(into + n, start, take);
+    n += take;
+    file.pos += span;
+    if (span < available) {
+      // The line ends here: a CR is passed with the LF after it, a Ctrl-Z
+      // stays where it is.
+      if (file.buffer[file.pos] == kCR) {
+        ++file.pos;
+        if (Peek(file) == kLF) ++file.pos;
+      }
+      break;
+    }
   }
   *size = n;
-  // The rest of the line, up to and including its CR and an LF after it;
-  // a Ctrl-Z or the end of the file stays where it is.
-  while (c >= 0 && c != kCR && c != kCtrlZ) {
-    ++file.pos;
-    c = Peek(file);
-  }
-  if (c == kCR) {
-    ++file.pos;
-    if (Peek(file) == kLF) ++file.pos;
-  }
 }
 
 void SkipLine(TextFile& file) {
@@ -120,6 +139,7 @@ unsigned char ReadChar(TextFile& file) {
   int c = Peek(file);
   if (c < 0) return kCtrlZ;
   ++file.pos;
+  if (file.pos > file.ctrlZ) FindCtrlZ(file);  // read past a Ctrl-Z
   return static_cast<unsigned char>(c);
 }
 
@@ -128,13 +148,12 @@ bool AtEof(TextFile& file) {
   return c < 0 || c == kCtrlZ;
 }
 
-void Write(TextFile& file, std::string_view text) {
+void WriteSlow(TextFile& file, std::string_view text) {
   while (!text.empty()) {
     if (file.pos == TextFile::kBufferSize) Flush(file, file.loc);
     std::size_t room = TextFile::kBufferSize - file.pos;
     std::size_t n = text.size() < room ? text.size() : room;
-    for (std::size_t i = 0; i < n; ++i)
-      file.buffer[file.pos + i] = static_cast<unsigned char>(text[i]);
+    std::memcpy(file.buffer + file.pos, text.data(), n);
     file.pos += n;
     text.remove_prefix(n);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "host/host.h"
@@ -25,6 +26,7 @@ struct TextFile {
   std::size_t pos = 0;             // reading: next byte; writing: bytes held
   std::size_t len = 0;             // reading: bytes in the buffer
   bool drained = false;            // reading: the host has no more bytes
+  std::size_t ctrlZ = 0;           // reading: the first Ctrl-Z from pos on, else len
   unsigned char buffer[kBufferSize];
 };
 
@@ -50,10 +52,9 @@ void DeleteFile(std::string_view name, Loc loc);
 void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacity);
 template <std::size_t N>
 void ReadLine(TextFile& file, Bounded<N>& into, std::size_t capacity = N) {
-  char text[N];
   std::size_t size = 0;
-  ReadLine(file, text, &size, capacity < N ? capacity : N);
-  into.Assign({text, size});
+  ReadLine(file, into.storage(), &size, capacity < N ? capacity : N);
+  into.SetSize(size);
 }
 void SkipLine(TextFile& file);
 
@@ -62,14 +63,27 @@ unsigned char ReadChar(TextFile& file);
 // No byte left, or the next one is Ctrl-Z.
 bool AtEof(TextFile& file);
 
-void Write(TextFile& file, std::string_view text);
+// Text into the file's buffer; WriteSlow when it does not fit.
+void WriteSlow(TextFile& file, std::string_view text);
+inline void Write(TextFile& file, std::string_view text) {
+  if (text.size() > TextFile::kBufferSize - file.pos) return WriteSlow(file, text);
+  if (!text.empty()) std::memcpy(file.buffer + file.pos, text.data(), text.size());
+  file.pos += text.size();
+}
 void WriteChar(TextFile& file, char c);
 void WriteNumber(TextFile& file, int value);
 
 // The parts joined and cut at 255 characters, then CR LF.
+// The parts go straight to the buffer, within the 255 characters.
 template <typename... Parts>
 void WriteLine(TextFile& file, const Parts&... parts) {
-  if constexpr (sizeof...(parts) > 0) Write(file, Join(parts...));
+  std::size_t room = LongString::kCapacity;
+  [[maybe_unused]] auto writeCut = [&](std::string_view part) {
+    if (part.size() > room) part = part.substr(0, room);
+    Write(file, part);
+    room -= part.size();
+  };
+  (writeCut(std::string_view(parts)), ...);
   Write(file, "\r\n");
 }
 

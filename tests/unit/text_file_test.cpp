@@ -82,6 +82,17 @@ TEST_F(TextFileTest, ALineLongerThanTheBufferIsReadAcrossRefills) {
   EXPECT_EQ("z", Line());
 }
 
+TEST_F(TextFileTest, ACRLFSplitByARefillIsOneLineEnd) {
+  std::string first(TextFile::kBufferSize - 1, 'a');
+  Open(first + "\r\nb\r\n" + std::string(TextFile::kBufferSize - 8, 'c') + "\x1A" + "d");
+  EXPECT_EQ(std::string(255, 'a'), Line());
+  EXPECT_EQ("b", Line());
+  EXPECT_EQ(std::string(255, 'c'), Line());
+  EXPECT_TRUE(AtEof(file_));
+  EXPECT_EQ(0x1A, ReadChar(file_));
+  EXPECT_EQ("d", Line());
+}
+
 TEST_F(TextFileTest, WritesLinesNumbersAndCharactersAsTheyAre) {
   host::SetCurrent(&host_);
   AssignName(file_, "OUT");
