@@ -56,7 +56,8 @@ wineserver -p
 # The case folders, and the other end-to-end tests that hold on Windows:
 # the option file as a hard link of the scratch file, a keyboard break, a
 # full disk and a folder named like the option file. Left out: a symbolic
-# link at the scratch name (Windows opens through it), a read-only file
+# link at the scratch name (the Windows host refuses a reparse point there,
+# but wine does not show a Linux link as one), a read-only file
 # system (wine reports it as access denied, not as a write-protected disk)
 # and runs as another user (wine will not use a prefix that user does not
 # own).

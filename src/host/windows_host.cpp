@@ -140,12 +140,18 @@ int WindowsHost::Create(std::string_view name, Handle* handle) {
   // Opened without emptying it first, so that a file this process is
   // reading (under this name, another case of it, or a hard link) is
   // recognised by its volume and file index and refused untouched.
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link itself, which is then
+  // refused: the scratch file is never written through a link.
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
   if (GetFileType(file) == FILE_TYPE_DISK) {
     BY_HANDLE_FILE_INFORMATION target;
     if (!GetFileInformationByHandle(file, &target)) return Fail(file);
+    if (target.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      CloseHandle(file);
+      return kAccessDenied;
+    }
     for (const Slot& slot : open_) {
       BY_HANDLE_FILE_INFORMATION other;
       if (slot.file != nullptr && slot.reading && GetFileInformationByHandle(slot.file, &other) &&
