@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/read_bytes.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -16,7 +18,7 @@ struct Outcome {
   std::string out;  // standard output
 };
 
-std::string ReadBytes(const fs::path& path);
+using testing_host::ReadBytes;
 void WriteBytes(const fs::path& path, const std::string& bytes);
 
 // A fresh, empty directory, removed when the object goes.

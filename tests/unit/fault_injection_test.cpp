@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "support/fault_host.h"
 #include "support/in_process.h"
+#include "support/read_bytes.h"
 
 namespace {
 
@@ -17,10 +16,7 @@ using testing_host::FaultHost;
 using testing_host::RunInProcess;
 
 std::string CaseFile(const std::string& folder, const std::string& name) {
-  std::ifstream in(std::filesystem::path(QM_CASES) / folder / "in" / name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return testing_host::ReadBytes(std::filesystem::path(QM_CASES) / folder / "in" / name);
 }
 
 struct Input {

@@ -4,23 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/memory_host.h"
+#include "support/read_bytes.h"
 
 namespace {
 
 using testing_host::MemoryHost;
+using testing_host::ReadBytes;
 using testing_host::RunInProcess;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The sectioned file the legacy stage hands to the keyed stage: it is the
 // file the keyed stage deletes at its end.
@@ -30,14 +23,14 @@ TEST_P(LegacyIntermediate, IsTheExpectedSectionedFile) {
   const std::filesystem::path cases = std::filesystem::path(QM_CASES) / GetParam() / "in";
   MemoryHost host;
   for (const char* name : {"MY.CFG", "MY.COL", "MY.KEY"})
-    if (std::filesystem::exists(cases / name)) host.files[name] = ReadFile(cases / name);
+    if (std::filesystem::exists(cases / name)) host.files[name] = ReadBytes(cases / name);
 
   EXPECT_EQ(0, RunInProcess(host, "MY"));
 
   ASSERT_EQ(1u, host.deleted.size());
   EXPECT_EQ("MY.CFG", host.deleted[0].first);
   EXPECT_EQ(
-      ReadFile(std::string(QM_FIXTURES) + "/legacy-intermediate/" + GetParam() + ".sectioned"),
+      ReadBytes(std::string(QM_FIXTURES) + "/legacy-intermediate/" + GetParam() + ".sectioned"),
       host.deleted[0].second);
 }
 
