@@ -27,20 +27,7 @@ void FindCtrlZ(TextFile& file) {
 
 // The next byte without moving past it; -1 when none is left.
 int Peek(TextFile& file) {
-  if (file.pos == file.len) {
-    if (file.drained) return -1;
-    std::size_t got = 0;
-    int error = Host().Read(file.handle, file.buffer, TextFile::kBufferSize, &got);
-    if (error != 0) Abort(error, file.loc);
-    file.pos = 0;
-    file.len = got;
-    FindCtrlZ(file);
-    if (got == 0) {
-      file.drained = true;
-      return -1;
-    }
-  }
-  return file.buffer[file.pos];
+  return HasByte(file) ? file.buffer[file.pos] : -1;
 }
 
 void CloseIfOpen(TextFile& file, Loc loc) {
@@ -58,6 +45,18 @@ void Opened(TextFile& file, TextFile::Mode mode, host::Handle handle, Loc loc) {
 }
 
 }  // namespace
+
+bool Refill(TextFile& file) {
+  if (file.drained) return false;
+  std::size_t got = 0;
+  int error = Host().Read(file.handle, file.buffer, TextFile::kBufferSize, &got);
+  if (error != 0) Abort(error, file.loc);
+  file.pos = 0;
+  file.len = got;
+  FindCtrlZ(file);
+  file.drained = got == 0;
+  return got != 0;
+}
 
 void AssignName(TextFile& file, std::string_view name) {
   file.name.Assign(name);
@@ -106,26 +105,21 @@ void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacit
   std::size_t n = 0;
   // A buffer's worth at a time: the bytes before the first CR or Ctrl-Z
   // belong to the line, and those past the capacity are skipped.
-  while (Peek(file) >= 0) {
+  while (HasByte(file)) {
     const unsigned char* start = file.buffer + file.pos;
-    std::size_t available = file.len - file.pos;
-    const void* cr = std::memchr(start, kCR, available);
-    std::size_t span =
-        cr != nullptr ? std::size_t(static_cast<const unsigned char*>(cr) - start) : available;
-    if (file.ctrlZ - file.pos < span) span = file.ctrlZ - file.pos;
+    const void* cr = std::memchr(start, kCR, file.ctrlZ - file.pos);
+    std::size_t span = cr != nullptr ? std::size_t(static_cast<const unsigned char*>(cr) - start)
+                                     : file.ctrlZ - file.pos;
     std::size_t take = span < capacity - n ? span : capacity - n;
     if (take > 0) std::memcpy(into + n, start, take);
     n += take;
     file.pos += span;
-    if (span < available) {
-      // The line ends here: a CR is passed with the LF after it, a Ctrl-Z
-      // stays where it is.
-      if (file.buffer[file.pos] == kCR) {
-        ++file.pos;
-        if (Peek(file) == kLF) ++file.pos;
-      }
+    if (cr != nullptr) {  // the CR, and an LF right after it
+      ++file.pos;
+      if (HasByte(file) && file.buffer[file.pos] == kLF) ++file.pos;
       break;
     }
+    if (file.pos < file.len) break;  // a Ctrl-Z, which stays where it is
   }
   *size = n;
 }
@@ -141,11 +135,6 @@ unsigned char ReadChar(TextFile& file) {
   ++file.pos;
   if (file.pos > file.ctrlZ) FindCtrlZ(file);  // read past a Ctrl-Z
   return static_cast<unsigned char>(c);
-}
-
-bool AtEof(TextFile& file) {
-  int c = Peek(file);
-  return c < 0 || c == kCtrlZ;
 }
 
 void WriteSlow(TextFile& file, std::string_view text) {

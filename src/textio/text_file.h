@@ -60,8 +60,15 @@ void SkipLine(TextFile& file);
 
 // The next byte; 0x1A when none is left (the position then stays).
 unsigned char ReadChar(TextFile& file);
+// Reads the next buffer's worth; false at the end of the file.
+bool Refill(TextFile& file);
+inline bool HasByte(TextFile& file) {
+  return file.pos < file.len || Refill(file);
+}
 // No byte left, or the next one is Ctrl-Z.
-bool AtEof(TextFile& file);
+inline bool AtEof(TextFile& file) {
+  return !HasByte(file) || file.buffer[file.pos] == kCtrlZ;
+}
 
 // Text into the file's buffer; WriteSlow when it does not fit.
 void WriteSlow(TextFile& file, std::string_view text);
@@ -79,9 +86,9 @@ template <typename... Parts>
 void WriteLine(TextFile& file, const Parts&... parts) {
   std::size_t room = LongString::kCapacity;
   [[maybe_unused]] auto writeCut = [&](std::string_view part) {
-    if (part.size() > room) part = part.substr(0, room);
-    Write(file, part);
-    room -= part.size();
+    std::size_t n = part.size() < room ? part.size() : room;
+    Write(file, {part.data(), n});
+    room -= n;
   };
   (writeCut(std::string_view(parts)), ...);
   Write(file, "\r\n");
