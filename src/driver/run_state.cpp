@@ -7,13 +7,8 @@ void ResetRunState() {
   G.Dir.Clear();
   G.Name.Clear();
   G.Ext.Clear();
-  for (TextFile* file : {&G.CfgFile, &G.TmpFile}) {
-    file->name.Clear();
-    file->mode = TextFile::Mode::kClosed;
-    file->handle = -1;
-    file->pos = file->len = file->ctrlZ = 0;
-    file->drained = false;
-  }
+  ForgetFile(G.CfgFile);
+  ForgetFile(G.TmpFile);
   G.Line.Clear();
   G.IsV24 = G.V23Layout = G.HasDvips = false;
   G.DriveLetter = 'C';

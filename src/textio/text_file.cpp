@@ -25,11 +25,6 @@ void FindCtrlZ(TextFile& file) {
       z != nullptr ? std::size_t(static_cast<const unsigned char*>(z) - file.buffer) : file.len;
 }
 
-// The next byte without moving past it; -1 when none is left.
-int Peek(TextFile& file) {
-  return HasByte(file) ? file.buffer[file.pos] : -1;
-}
-
 void CloseIfOpen(TextFile& file, Loc loc) {
   if (file.mode != TextFile::Mode::kClosed) Close(file, loc);
 }
@@ -38,9 +33,7 @@ void Opened(TextFile& file, TextFile::Mode mode, host::Handle handle, Loc loc) {
   file.mode = mode;
   file.handle = handle;
   file.loc = loc;
-  file.pos = 0;
-  file.len = 0;
-  file.ctrlZ = 0;
+  file.pos = file.len = file.ctrlZ = 0;
   file.drained = false;
 }
 
@@ -56,6 +49,11 @@ bool Refill(TextFile& file) {
   FindCtrlZ(file);
   file.drained = got == 0;
   return got != 0;
+}
+
+void ForgetFile(TextFile& file) {
+  Opened(file, TextFile::Mode::kClosed, -1, Loc::kOpenOptionFile);
+  file.name.Clear();
 }
 
 void AssignName(TextFile& file, std::string_view name) {
@@ -130,11 +128,10 @@ void SkipLine(TextFile& file) {
 }
 
 unsigned char ReadChar(TextFile& file) {
-  int c = Peek(file);
-  if (c < 0) return kCtrlZ;
-  ++file.pos;
+  if (!HasByte(file)) return kCtrlZ;
+  unsigned char c = file.buffer[file.pos++];
   if (file.pos > file.ctrlZ) FindCtrlZ(file);  // read past a Ctrl-Z
-  return static_cast<unsigned char>(c);
+  return c;
 }
 
 void WriteSlow(TextFile& file, std::string_view text) {

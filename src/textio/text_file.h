@@ -30,6 +30,9 @@ struct TextFile {
   unsigned char buffer[kBufferSize];
 };
 
+// A closed file with no name, as at the start of the process; whatever it
+// had open is left to the host.
+void ForgetFile(TextFile& file);
 // Gives a closed file its name, cut at 79 characters.
 void AssignName(TextFile& file, std::string_view name);
 
@@ -80,8 +83,8 @@ inline void Write(TextFile& file, std::string_view text) {
 void WriteChar(TextFile& file, char c);
 void WriteNumber(TextFile& file, int value);
 
-// The parts joined and cut at 255 characters, then CR LF.
-// The parts go straight to the buffer, within the 255 characters.
+// The parts joined and cut at 255 characters, then CR LF; they go straight
+// to the buffer, with no joined copy.
 template <typename... Parts>
 void WriteLine(TextFile& file, const Parts&... parts) {
   std::size_t room = LongString::kCapacity;
