@@ -3,7 +3,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
+
+// Storage that lines are moved in and out of in blocks has this many spare
+// bytes past its end, so that the last block may run over.
+inline constexpr std::size_t kBlockSlack = 16;
+
+// Copies n bytes a block at a time: up to kBlockSlack - 1 bytes past n are
+// read from `from` and written to `to`, both of which must have that room.
+inline void CopyBlocks(void* to, const void* from, std::size_t n) {
+  auto* out = static_cast<unsigned char*>(to);
+  const auto* in = static_cast<const unsigned char*>(from);
+  for (std::size_t i = 0; i < n; i += kBlockSlack) std::memcpy(out + i, in + i, kBlockSlack);
+}
 
 template <std::size_t N>
 class Bounded {
@@ -42,6 +55,7 @@ class Bounded {
   }
   // For a reader that fills the string in place.
   char* storage() { return data_; }
+  const char* storage() const { return data_; }
   void SetSize(std::size_t size) { size_ = size < N ? size : N; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -51,7 +65,8 @@ class Bounded {
   operator std::string_view() const { return view(); }  // NOLINT
 
  private:
-  char data_[N];  // only the first size_ characters hold anything
+  // Only the first size_ characters hold anything; the slack is for CopyBlocks.
+  char data_[N + kBlockSlack] = {};
   std::size_t size_ = 0;
 };
 

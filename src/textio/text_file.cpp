@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "textio/abort.h"
+#include "textio/line_scan.h"
 
 namespace {
 
@@ -104,15 +105,11 @@ void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacit
   // A buffer's worth at a time: the bytes before the first CR or Ctrl-Z
   // belong to the line, and those past the capacity are skipped.
   while (HasByte(file)) {
-    const unsigned char* start = file.buffer + file.pos;
-    const void* cr = std::memchr(start, kCR, file.ctrlZ - file.pos);
-    std::size_t span = cr != nullptr ? std::size_t(static_cast<const unsigned char*>(cr) - start)
-                                     : file.ctrlZ - file.pos;
-    std::size_t take = span < capacity - n ? span : capacity - n;
-    if (take > 0) std::memcpy(into + n, start, take);
-    n += take;
+    std::size_t left = file.ctrlZ - file.pos;
+    std::size_t span = ScanLine(file.buffer + file.pos, left, into + n, capacity - n);
+    n += span < capacity - n ? span : capacity - n;
     file.pos += span;
-    if (cr != nullptr) {  // the CR, and an LF right after it
+    if (span < left) {  // the CR, and an LF right after it
       ++file.pos;
       if (HasByte(file) && file.buffer[file.pos] == kLF) ++file.pos;
       break;

@@ -9,15 +9,15 @@
 
 #include "host/host.h"
 #include "textio/bounded.h"
+#include "textio/line_scan.h"
 #include "textio/location.h"
 
-inline constexpr unsigned char kCR = 0x0D;
 inline constexpr unsigned char kLF = 0x0A;
 inline constexpr unsigned char kCtrlZ = 0x1A;
 
 struct TextFile {
   enum class Mode { kClosed, kReading, kWriting };
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
 
   ShortString name;  // given while the file is closed
   Mode mode = Mode::kClosed;
@@ -27,7 +27,7 @@ struct TextFile {
   std::size_t len = 0;             // reading: bytes in the buffer
   bool drained = false;            // reading: the host has no more bytes
   std::size_t ctrlZ = 0;           // reading: the first Ctrl-Z from pos on, else len
-  unsigned char buffer[kBufferSize];
+  unsigned char buffer[kBufferSize + kBlockSlack] = {};  // with room for a block past the end
 };
 
 // A closed file with no name, as at the start of the process; whatever it
@@ -51,7 +51,8 @@ void DeleteFile(std::string_view name, Loc loc);
 
 // The next line, at most `capacity` characters of it; the rest of the line
 // is skipped. Only CR ends a line (with the LF after it); at the end of the
-// text the result is empty.
+// text the result is empty. `into` has kBlockSlack spare bytes past the
+// capacity, as a Bounded string has.
 void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacity);
 template <std::size_t N>
 void ReadLine(TextFile& file, Bounded<N>& into, std::size_t capacity = N) {
@@ -83,17 +84,28 @@ inline void Write(TextFile& file, std::string_view text) {
 void WriteChar(TextFile& file, char c);
 void WriteNumber(TextFile& file, int value);
 
+// A part of a line, cut to the `room` left in it.
+inline void WritePart(TextFile& file, std::string_view part, std::size_t& room) {
+  std::size_t n = part.size() < room ? part.size() : room;
+  Write(file, {part.data(), n});
+  room -= n;
+}
+// A bounded string moves a word at a time.
+template <std::size_t N>
+void WritePart(TextFile& file, const Bounded<N>& part, std::size_t& room) {
+  std::size_t n = part.size() < room ? part.size() : room;
+  room -= n;
+  if (n > TextFile::kBufferSize - file.pos) return WriteSlow(file, {part.storage(), n});
+  CopyBlocks(file.buffer + file.pos, part.storage(), n);
+  file.pos += n;
+}
+
 // The parts joined and cut at 255 characters, then CR LF; they go straight
 // to the buffer, with no joined copy.
 template <typename... Parts>
 void WriteLine(TextFile& file, const Parts&... parts) {
-  std::size_t room = LongString::kCapacity;
-  [[maybe_unused]] auto writeCut = [&](std::string_view part) {
-    std::size_t n = part.size() < room ? part.size() : room;
-    Write(file, {part.data(), n});
-    room -= n;
-  };
-  (writeCut(std::string_view(parts)), ...);
+  [[maybe_unused]] std::size_t room = LongString::kCapacity;
+  (WritePart(file, parts, room), ...);
   Write(file, "\r\n");
 }
 
