@@ -90,7 +90,7 @@ inline void WritePart(TextFile& file, std::string_view part, std::size_t& room) 
   Write(file, {part.data(), n});
   room -= n;
 }
-// A bounded string moves a word at a time.
+// A bounded string moves a block at a time.
 template <std::size_t N>
 void WritePart(TextFile& file, const Bounded<N>& part, std::size_t& room) {
   std::size_t n = part.size() < room ? part.size() : room;
