@@ -188,6 +188,13 @@ int PosixHost::OpenRead(std::string_view name, Handle* handle) {
 
 int PosixHost::Create(std::string_view name, Handle* handle) {
   std::string path = HostPath(name);
+  // A file its owner may not write is read-only, like a file with the DOS
+  // attribute: creating over it is refused even for a user whom the system
+  // lets write anything.
+  struct stat existing;
+  if (lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      (existing.st_mode & S_IWUSR) == 0)
+    return kAccessDenied;
   // O_NOFOLLOW: a symbolic link planted at the scratch name fails (ELOOP),
   // so the scratch file is never written through a link. The file is
   // emptied only after it is known not to be a file being read.

@@ -105,6 +105,22 @@ TEST(RealFaults, AFullDiskStopsTheRunWithTheOptionFileKept) {
               tree == (std::map<std::string, std::string>{{"MY.OLD", legacy}}));
 }
 
+// Whoever runs it, root too: the read-only file is neither emptied nor used.
+TEST(RealFaults, AReadOnlyScratchFileStopsTheRunWithNothingChanged) {
+  TempDir dir;
+  WriteBytes(dir.path() / "MY.CFG", kSectioned);
+  WriteBytes(dir.path() / "upgrade.tmp", "kept\r\n");
+  fs::permissions(dir.path() / "upgrade.tmp", fs::perms(0444));
+
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+
+  EXPECT_EQ(5, outcome.status);
+  EXPECT_EQ(RuntimeError(5), outcome.out.substr(0, 21));
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{{"MY.CFG", kSectioned}, {"upgrade.tmp", "kept\r\n"}}),
+      Tree(dir.path()));
+}
+
 TEST(RealFaults, AnUnreadableOptionFileIsReportedWithAccessDenied) {
   TempDir dir;
   fs::permissions(dir.path(), fs::perms(0755));
