@@ -206,6 +206,12 @@ int PosixHost::Create(std::string_view name, Handle* handle) {
     close(fd);
     return error;
   }
+  // A file with other names (a companion file, a kept NAME.OLD) would be
+  // emptied under all of them.
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    close(fd);
+    return kAccessDenied;
+  }
   for (int reading : reading_) {
     struct stat other;
     if (reading >= 0 && fstat(reading, &other) == 0 && other.st_dev == st.st_dev &&

@@ -148,7 +148,9 @@ int WindowsHost::Create(std::string_view name, Handle* handle) {
   if (GetFileType(file) == FILE_TYPE_DISK) {
     BY_HANDLE_FILE_INFORMATION target;
     if (!GetFileInformationByHandle(file, &target)) return Fail(file);
-    if (target.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link, or a file with other names (a companion file, a kept
+    // NAME.OLD) that would be emptied under all of them.
+    if ((target.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || target.nNumberOfLinks > 1) {
       CloseHandle(file);
       return kAccessDenied;
     }

@@ -48,5 +48,24 @@ TEST(ScratchFile, ASymbolicLinkAtItsNameIsNeverFollowed) {
   }
 }
 
+// Another name of a file the run does not read (a companion file, a kept
+// NAME.OLD): emptying the scratch file would empty that file too.
+TEST(ScratchFile, AHardLinkAtItsNameIsRefused) {
+  for (const std::string& input : {kSectioned, kLegacy}) {
+    TempDir dir;
+    WriteBytes(dir.path() / "MY.CFG", input);
+    WriteBytes(dir.path() / "victim", "precious\r\n");
+    fs::create_hard_link(dir.path() / "victim", dir.path() / "upgrade.tmp");
+
+    Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+
+    EXPECT_EQ(5, outcome.status);
+    EXPECT_EQ(kRuntimeError5, outcome.out.substr(0, kRuntimeError5.size()));
+    std::map<std::string, std::string> expected = {
+        {"MY.CFG", input}, {"victim", "precious\r\n"}, {"upgrade.tmp", "precious\r\n"}};
+    EXPECT_EQ(expected, Tree(dir.path()));
+  }
+}
+
 }  // namespace
 }  // namespace e2e

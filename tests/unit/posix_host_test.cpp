@@ -81,21 +81,27 @@ TEST_F(PosixHostTest, OpenFailuresGiveDosNumbers) {
   EXPECT_EQ(3, host_.OpenRead("F\\G", &h));
 }
 
-TEST_F(PosixHostTest, CreateRefusesALinkAndAFileBeingRead) {
+TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
   Put("target", "safe");
   fs::create_symlink("target", "upgrade.tmp");
   host::Handle h;
   EXPECT_EQ(5, host_.Create("upgrade.tmp", &h));
   EXPECT_EQ("safe", Get("target"));
 
+  // A hard link, whether its other name is being read or not.
+  Put("MY.KEY", "keys");
+  fs::create_hard_link("MY.KEY", "LINKED.TMP");
+  EXPECT_EQ(5, host_.Create("linked.tmp", &h));
+  EXPECT_EQ("keys", Get("MY.KEY"));
+
+  // The file being read, under another case of its name.
   Put("MY.CFG", "settings");
   host::Handle reading;
   ASSERT_EQ(0, host_.OpenRead("MY.CFG", &reading));
-  fs::create_hard_link("MY.CFG", "LINKED.TMP");
-  EXPECT_EQ(5, host_.Create("linked.tmp", &h));
+  EXPECT_EQ(5, host_.Create("my.cfg", &h));
   EXPECT_EQ("settings", Get("MY.CFG"));
   EXPECT_EQ(0, host_.Close(reading));
-  ASSERT_EQ(0, host_.Create("LINKED.TMP", &h));  // no longer being read
+  ASSERT_EQ(0, host_.Create("my.cfg", &h));  // no longer being read
   EXPECT_EQ(0, host_.Close(h));
   EXPECT_EQ("", Get("MY.CFG"));
 }
