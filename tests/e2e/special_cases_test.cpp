@@ -31,39 +31,33 @@ TEST_P(ScratchIsTheOptionFile, ThroughAHardLinkIsRefused) {
 INSTANTIATE_TEST_SUITE_P(BothLayouts, ScratchIsTheOptionFile,
                          ::testing::Values(kSectioned, kLegacy));
 
-TEST(ScratchFile, ASymbolicLinkAtItsNameIsNeverFollowed) {
-  for (const std::string& input : {kSectioned, kLegacy}) {
-    TempDir dir;
-    WriteBytes(dir.path() / "MY.CFG", input);
-    WriteBytes(dir.path() / "victim", "precious\r\n");
-    fs::create_symlink("victim", dir.path() / "upgrade.tmp");
+// A link at the scratch name to a file the run does not read (a companion
+// file, a kept NAME.OLD): a symbolic link is never followed, and a hard link
+// is never emptied, which would empty that file too.
+TEST(ScratchFile, ALinkAtItsNameIsRefusedAndItsTargetKept) {
+  struct Link {
+    bool symbolic;
+    std::string scratch;  // what the tree shows under upgrade.tmp
+  };
+  for (const Link& link : {Link{true, "-> victim"}, Link{false, "precious\r\n"}}) {
+    for (const std::string& input : {kSectioned, kLegacy}) {
+      TempDir dir;
+      WriteBytes(dir.path() / "MY.CFG", input);
+      WriteBytes(dir.path() / "victim", "precious\r\n");
+      if (link.symbolic)
+        fs::create_symlink("victim", dir.path() / "upgrade.tmp");
+      else
+        fs::create_hard_link(dir.path() / "victim", dir.path() / "upgrade.tmp");
 
-    Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+      Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
 
-    EXPECT_EQ(5, outcome.status);
-    EXPECT_EQ(kRuntimeError5, outcome.out.substr(0, kRuntimeError5.size()));
-    std::map<std::string, std::string> expected = {
-        {"MY.CFG", input}, {"victim", "precious\r\n"}, {"upgrade.tmp", "-> victim"}};
-    EXPECT_EQ(expected, Tree(dir.path()));
-  }
-}
-
-// Another name of a file the run does not read (a companion file, a kept
-// NAME.OLD): emptying the scratch file would empty that file too.
-TEST(ScratchFile, AHardLinkAtItsNameIsRefused) {
-  for (const std::string& input : {kSectioned, kLegacy}) {
-    TempDir dir;
-    WriteBytes(dir.path() / "MY.CFG", input);
-    WriteBytes(dir.path() / "victim", "precious\r\n");
-    fs::create_hard_link(dir.path() / "victim", dir.path() / "upgrade.tmp");
-
-    Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
-
-    EXPECT_EQ(5, outcome.status);
-    EXPECT_EQ(kRuntimeError5, outcome.out.substr(0, kRuntimeError5.size()));
-    std::map<std::string, std::string> expected = {
-        {"MY.CFG", input}, {"victim", "precious\r\n"}, {"upgrade.tmp", "precious\r\n"}};
-    EXPECT_EQ(expected, Tree(dir.path()));
+      SCOPED_TRACE(link.symbolic ? "symbolic link" : "hard link");
+      EXPECT_EQ(5, outcome.status);
+      EXPECT_EQ(kRuntimeError5, outcome.out.substr(0, kRuntimeError5.size()));
+      std::map<std::string, std::string> expected = {
+          {"MY.CFG", input}, {"victim", "precious\r\n"}, {"upgrade.tmp", link.scratch}};
+      EXPECT_EQ(expected, Tree(dir.path()));
+    }
   }
 }
 
