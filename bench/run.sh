@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark of qm_upgrd against the floor of copying the same file:
 #
 #   typical files   median wall time of a whole run over that of `cp FILE NEW`

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation and packaging.
 #
 #   cmake --install build --prefix /usr/local   bin/qm_upgrd, share/man/man1/qm_upgrd.1

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles the Windows console program with Debian's MinGW-w64
 # compilers (package g++-mingw-w64-x86-64-posix), linked statically so that
 # the .exe needs no DLL beside it:

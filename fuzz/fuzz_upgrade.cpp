@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole upgrade over arbitrary option, colour and key files, in memory.
 //
 // Input: one byte of flags (bit 0: there is a colour file, bit 1: there is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of qm_upgrd from a Release build of its own
 # (build-pkg/), installs it with dpkg, and upgrades a copy of the bundled
 # sample with the installed /usr/bin/qm_upgrd: status 0, nothing printed,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds qm_upgrd and upgrades the option file named (relative to where you
 # stand); with no name, upgrades a copy of the bundled sample in a fresh
 # temporary folder and shows what became of it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the native Windows console program (build-win/qm_upgrd.exe) with the
 # MinGW-w64 cross compiler and runs the end-to-end cases against it under
 # wine, headless, in a throw-away wine prefix. Installs what is missing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test (unit and end-to-end).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

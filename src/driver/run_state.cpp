@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/run_state.h"
 
 RunState G;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's state: the one set of variables every stage reads and writes in
 // turn.
 #pragma once

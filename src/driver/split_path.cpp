@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/split_path.h"
 
 void SplitPath(std::string_view path, DirString& Dir, NameString& Name, ExtString& Ext) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS platform as the upgrade sees it: file operations on DOS names that
 // answer with DOS error numbers, standard output, and the end of the process.
 // Everything that touches the operating system lives behind this seam.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/posix_host.h"
 
 #include <dirent.h>

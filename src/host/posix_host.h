@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS platform on Linux.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/windows_host.h"
 
 #include <windows.h>

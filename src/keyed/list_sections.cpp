@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sections whose length is not fixed or whose values become numbered or
 // marked entries.
 #include <cstdint>

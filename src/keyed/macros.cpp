@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keyed/keyed_upgrade.h"
 
 namespace {

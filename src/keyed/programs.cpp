@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the keyed upgrade: "[Programs]" from ProgramTable, and the swap
 // of the option file and the scratch file.
 #include "driver/split_path.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sections whose values map one to one onto keys or ProgramTable slots.
 #include "keyed/sections.h"
 

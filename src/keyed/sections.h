@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The section handlers. Each is entered with Line holding its section header
 // and returns with Line holding the line after its section.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rest of the sectioned file: default environments, the colours of
 // NAME.COL, the key macros of NAME.KEY, editor and mouse defaults; then the
 // legacy file is kept as NAME.OLD and the sectioned file takes its name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The legacy layout, one value per line with no labels, rewritten into the
 // sections "[Directories]" to "[Output]" of the sectioned layout.
 #include "legacy/legacy_upgrade.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/abort.h"
 
 #include <cstdio>

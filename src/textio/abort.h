@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way the run ends.
 #pragma once
 

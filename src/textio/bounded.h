@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded strings: storing more than the capacity keeps the first
 // characters and drops the rest, never an error. Characters are bytes.
 #pragma once

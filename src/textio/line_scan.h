@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the end of a line in a read buffer, copying the line on the way.
 // Both readers work in blocks of kBlockSlack bytes: they may read up to
 // kBlockSlack - 1 bytes past the `size` bytes they search, and write as many

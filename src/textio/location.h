@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The location shown in a runtime-error line: one fixed value for each file
 // operation of the run, so that the line tells which step failed. The
 // high word names the stage (1 driver, 2 legacy upgrade, 3 keyed upgrade),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files in the DOS convention: lines end with CR LF, a Ctrl-Z or the
 // end of the file ends the text. Every operation either succeeds or ends
 // the run with the runtime-error line; only the guarded open reports back.

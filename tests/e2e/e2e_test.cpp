@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The case folders of cases/, each run by the real binary (see README.md).
 #include <gtest/gtest.h>
 

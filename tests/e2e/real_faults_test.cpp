@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real failures met by the real binary: read-only and full file systems,
 // files it may not read, a folder for a file, a keyboard break.
 #include <gtest/gtest.h>

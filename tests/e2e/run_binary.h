@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real binary in a fresh temporary directory and reads back what it
 // left there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs whose set-up a case folder cannot hold: hard links, symbolic links.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file system in memory that fails one chosen file operation.
 #pragma once
 

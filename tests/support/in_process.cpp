@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/in_process.h"
 
 #include "driver/driver.h"

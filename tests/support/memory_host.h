@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DOS file system in memory, for running the whole upgrade in-process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/bounded.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every file operation of a whole run failed in turn, with each kind of
 // error: the user's option file must survive every one of them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs in-process, over a file system in memory.
 #include "support/in_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/number.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS platform on Linux: names, renames that never replace, and error
 // numbers, in a temporary directory.
 #include "host/posix_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/split_path.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line and character reading rules, over a file in memory.
 #include "textio/text_file.h"
 
