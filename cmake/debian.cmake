@@ -7,7 +7,8 @@
 #   share/doc/qm-upgrd/changelog.gz           CHANGELOG.md, the upstream changelog
 #   share/doc/qm-upgrd/changelog.Debian.gz    one Debian changelog entry per release
 #                                             of CHANGELOG.md, up to this version
-#   share/lintian/overrides/qm-upgrd          what lintian may report and why
+#   share/lintian/overrides/qm-upgrd          what lintian reports of a first release,
+#                                             and why it stays
 #
 # Everything compressed is compressed with gzip -9n, so that the same sources
 # give the same package.
@@ -52,6 +53,7 @@ endfunction()
 file(STRINGS ${QM_CHANGELOG} releases
      REGEX "^## \\[[0-9]+\\.[0-9]+\\.[0-9]+\\] - [0-9-]+$")
 set(entries "")
+set(entry_count 0)
 set(found OFF)
 list(LENGTH releases count)
 set(n 0)
@@ -71,6 +73,7 @@ foreach(heading IN LISTS releases)
   else()
     set(change "New upstream release ${version}: see changelog.gz.")
   endif()
+  math(EXPR entry_count "${entry_count} + 1")
   qm_debian_date(${date} when)
   string(APPEND entries
          "${QM_DEBIAN_NAME} (${version}-${QM_DEBIAN_RELEASE}) unstable; urgency=medium\n\n"
@@ -131,8 +134,11 @@ install(FILES ${PROJECT_BINARY_DIR}/debian/copyright
               ${PROJECT_BINARY_DIR}/debian/changelog.gz
               ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
         DESTINATION ${QM_DOC_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/qm-upgrd.lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${QM_DEBIAN_NAME})
+# Its one override is for the first release only (see the file).
+if(entry_count EQUAL 1)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/qm-upgrd.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${QM_DEBIAN_NAME})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
