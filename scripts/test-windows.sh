@@ -70,7 +70,7 @@ done
   fail "MANUAL.txt holds bytes other than printable ASCII and CR LF (overstrikes?)"
 grep -q "^NAME"$'\r'"\$" "$folder/MANUAL.txt" || fail "MANUAL.txt has no NAME section"
 grep -q "^qm_upgrd $version .* QM_UPGRD(1)"$'\r'"\$" "$folder/MANUAL.txt" ||
-  fail "MANUAL.txt does not end with the footer of version $version"
+  fail "MANUAL.txt has no footer that shows version $version"
 # The version resource of the exe.
 for field in FileVersion ProductVersion; do
   value=$(strings -el "$folder/qm_upgrd.exe" | grep -A1 -x "$field" | sed -n 2p)
