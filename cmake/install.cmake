@@ -1,19 +1,22 @@
 # SPDX-License-Identifier: MIT
-# Installation and packaging.
+# Installation and packaging. The version is the project's (CMakeLists.txt);
+# the manual page, the Debian package and the Windows file take it from there.
 #
-#   cmake --install build --prefix /usr/local   bin/qm_upgrd, share/man/man1/qm_upgrd.1
-#   cpack --config build/CPackConfig.cmake      a Debian package of the same two files (a zip on Windows)
+#   cmake --install build --prefix /usr/local   bin/qm_upgrd, share/man/man1/qm_upgrd.1.gz,
+#                                               share/doc/qm-upgrd/ (copyright, changelogs)
+#   cpack --config build/CPackConfig.cmake      a Debian package of the same files
+#
+# For Windows (cmake/mingw-w64.cmake) the same cpack makes a ZIP file instead:
+# qm_upgrd.exe, README.txt, LICENSE.txt, CHANGELOG.txt and MANUAL.txt.
 include(GNUInstallDirs)
-install(TARGETS qm_upgrd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/qm_upgrd.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-else()
-  set(CPACK_GENERATOR DEB)
-endif()
+set(QM_DOC_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/doc-file.cmake)
+# The installed manual page: the page of the sources with the version put in.
+configure_file(${PROJECT_SOURCE_DIR}/man/qm_upgrd.1.in ${PROJECT_BINARY_DIR}/man/qm_upgrd.1
+               @ONLY)
+
 set(CPACK_PACKAGE_NAME qm_upgrd)
-set(CPACK_PACKAGE_VENDOR "qm_upgrd maintainers")
+set(CPACK_PACKAGE_VENDOR "The qm_upgrd authors")
 set(CPACK_PACKAGE_CONTACT "qm_upgrd maintainers <maintainers@qm-upgrd.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "upgrade Quillmar option files to the version 2.5 layout")
@@ -23,25 +26,12 @@ Zelta TeX distribution from the layouts of shell versions 2.1 to 2.4 (legacy
 and sectioned) to the keyed layout of version 2.5, byte for byte, and keeps
 the previous file as NAME.OLD. For a legacy file it also reads the colour and
 key companion files, NAME.COL and NAME.KEY.")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
-# Debian package names allow no underscore.
-set(CPACK_DEBIAN_PACKAGE_NAME qm-upgrd)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time libraries are computed from the binary where the tools for it
-# are there (dpkg-dev, file); otherwise the libraries any g++ build links.
-find_program(QM_DPKG_SHLIBDEPS dpkg-shlibdeps)
-find_program(QM_FILE file)
-mark_as_advanced(QM_DPKG_SHLIBDEPS QM_FILE)
-if(QM_DPKG_SHLIBDEPS AND QM_FILE)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/cmake/windows-zip.cmake)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  include(${PROJECT_SOURCE_DIR}/cmake/debian.cmake)
 endif()
 
 include(CPack)

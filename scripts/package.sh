@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package of qm_upgrd from a Release build of its own
-# (build-pkg/), installs it with dpkg, and upgrades a copy of the bundled
+# (build-pkg/), with the compiler and linker flags of Debian's packages
+# (dpkg-buildflags, all hardening on), checks it with lintian (any error or
+# warning fails), installs it with dpkg, and upgrades a copy of the bundled
 # sample with the installed /usr/bin/qm_upgrd: status 0, nothing printed,
 # MYSHELL.OLD the sample byte for byte, MYSHELL.CFG in the version 2.5 layout.
 set -euo pipefail
@@ -15,9 +17,9 @@ fail() {
   exit 1
 }
 
-# What the build and cpack need: dpkg-dev and file let cpack compute the
-# package's Depends from the binary.
-packages=(cmake make g++ dpkg-dev file)
+# What the build, cpack and the check need: dpkg-dev and file let cpack
+# compute the package's Depends from the binary.
+packages=(cmake make g++ dpkg-dev file lintian)
 missing=()
 for p in "${packages[@]}"; do
   [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
@@ -30,8 +32,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 echo "== Release build in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qm_upgrd >/dev/null
+flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 
 echo "== cpack"
 rm -f "$build"/*.deb
@@ -45,9 +50,31 @@ echo "built $deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends | sed 's/^/  /'
 contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}')
 while read -r f; do echo "  $f"; done <<<"$contents"
-for f in ./usr/bin/qm_upgrd ./usr/share/man/man1/qm_upgrd.1; do
+doc=./usr/share/doc/qm-upgrd
+for f in ./usr/bin/qm_upgrd ./usr/share/man/man1/qm_upgrd.1.gz "$doc/copyright" \
+  "$doc/changelog.gz" "$doc/changelog.Debian.gz"; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
+# The project's version, as the build read it from CMakeLists.txt, in the
+# package's and the manual page's.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ "$(dpkg-deb --field "$deb" Version)" = "$version-1" ] ||
+  fail "the package's version is not the project's $version, revision 1"
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/qm_upgrd.1.gz | gzip -dc |
+  grep -q "^\.TH QM_UPGRD 1 [0-9-]* \"qm_upgrd $version\"" ||
+  fail "the manual page's footer does not show version $version"
+
+echo "== lintian"
+# Shown with the informational tags, and with the tags overridden in
+# packaging/debian/qm-upgrd.lintian-overrides and the comment that says why
+# (--show-overrides changes lintian's status, so the status is taken from a
+# second run without it).
+lintian --display-info --show-overrides "$deb" 2>&1 |
+  grep -v '^running with root privileges is not recommended!$' || true
+lintian_status=0
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || lintian_status=$?
+[ "$lintian_status" -eq 0 ] || fail "lintian found errors or warnings (status $lintian_status)"
+echo "lintian: no errors, no warnings"
 
 echo "== dpkg -i"
 $sudo dpkg -i "$deb" >/dev/null
@@ -58,10 +85,10 @@ owned=$(dpkg -L "$package")
 grep -qx /usr/bin/qm_upgrd <<<"$owned" || fail "$package does not own /usr/bin/qm_upgrd"
 [ -x /usr/bin/qm_upgrd ] || fail "/usr/bin/qm_upgrd is missing"
 echo "installed $package $(dpkg-query -W -f='${Version}' "$package"): /usr/bin/qm_upgrd"
-if [ -f /usr/share/man/man1/qm_upgrd.1 ]; then
-  echo "installed /usr/share/man/man1/qm_upgrd.1"
+if [ -f /usr/share/man/man1/qm_upgrd.1.gz ]; then
+  echo "installed /usr/share/man/man1/qm_upgrd.1.gz"
 else
-  echo "note: /usr/share/man/man1/qm_upgrd.1 is in the package but dpkg left it out here" \
+  echo "note: /usr/share/man/man1/qm_upgrd.1.gz is in the package but dpkg left it out here" \
     "(a path-exclude in /etc/dpkg/dpkg.cfg.d)"
 fi
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the native Windows console program (build-win/qm_upgrd.exe) with the
-# MinGW-w64 cross compiler and runs the end-to-end cases against it under
-# wine, headless, in a throw-away wine prefix. Installs what is missing.
+# MinGW-w64 cross compiler and its ZIP file for download
+# (build-win/qm_upgrd-VERSION-win64.zip), checks what the ZIP file holds,
+# upgrades the sample with the exe unpacked from it, and runs the end-to-end
+# cases against the exe, all under wine, headless, in a throw-away wine prefix.
+# Installs what is missing.
 #
 #   QM_BUILD_DIR      the Linux build that holds the end-to-end test binary
 #                     (default build/, as for scripts/test.sh)
@@ -12,9 +15,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_BUILD_DIR:-$root/build}
 winbuild=${QM_WIN_BUILD_DIR:-$root/build-win}
 
-# What the Linux test binary needs, then the cross compiler and wine.
+fail() {
+  echo "windows: FAILED: $*" >&2
+  exit 1
+}
+
+# What the Linux test binary needs, then the cross compiler, wine, and groff
+# for the manual in the ZIP file.
 bash "$root/scripts/setup.sh"
-packages=(g++-mingw-w64-x86-64-posix wine wine64)
+packages=(g++-mingw-w64-x86-64-posix wine wine64 groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -32,6 +41,43 @@ cmake -S "$root" -B "$winbuild" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cm
   -DQM_TESTS=OFF >/dev/null
 cmake --build "$winbuild" -j"$(nproc)"
 
+echo "== the ZIP file"
+rm -f "$winbuild"/*.zip
+(cd "$winbuild" && cpack -G ZIP >cpack.log 2>&1) || { cat "$winbuild/cpack.log"; fail "cpack"; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$winbuild/CMakeCache.txt")
+name=qm_upgrd-$version-win64
+zip=$winbuild/$name.zip
+zips=("$winbuild"/*.zip)
+[ "${zips[*]}" = "$zip" ] || fail "cpack made ${zips[*]}, not $zip alone"
+unpacked=$(mktemp -d "${TMPDIR:-/tmp}/qm_zip.XXXXXX")
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$zip")
+held=$(cd "$unpacked" && find . ! -type d | sort)
+expected=$(printf "./$name/%s\n" CHANGELOG.txt LICENSE.txt MANUAL.txt README.txt qm_upgrd.exe)
+[ "$held" = "$expected" ] || fail "$zip holds"$'\n'"$held"$'\n'"instead of"$'\n'"$expected"
+folder=$unpacked/$name
+# Every text ends each line with CR LF; the first three are their sources.
+for text in README.txt=README.md LICENSE.txt=LICENSE CHANGELOG.txt=CHANGELOG.md MANUAL.txt=; do
+  file=$folder/${text%%=*}
+  source=${text#*=}
+  [ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$file does not end with CR LF"
+  ! grep -q $'[^\r]$\|^$' "$file" || fail "$file has a line not ended by CR LF"
+  [ -z "$source" ] || cmp -s <(tr -d '\r' <"$file") "$root/$source" ||
+    fail "$file is not $source with CR LF line ends"
+done
+# The manual: plain ASCII, no overstrikes, the version in its footer.
+! LC_ALL=C grep -q $'[^\r -~]' "$folder/MANUAL.txt" ||
+  fail "MANUAL.txt holds bytes other than printable ASCII and CR LF (overstrikes?)"
+grep -q "^NAME"$'\r'"\$" "$folder/MANUAL.txt" || fail "MANUAL.txt has no NAME section"
+grep -q "^qm_upgrd $version .* QM_UPGRD(1)"$'\r'"\$" "$folder/MANUAL.txt" ||
+  fail "MANUAL.txt has no footer that shows version $version"
+# The version resource of the exe.
+for field in FileVersion ProductVersion; do
+  value=$(strings -el "$folder/qm_upgrd.exe" | grep -A1 -x "$field" | sed -n 2p)
+  [ "$value" = "$version" ] || fail "qm_upgrd.exe's $field is '$value', not $version"
+done
+echo "$zip: qm_upgrd.exe (version $version), README.txt, LICENSE.txt, CHANGELOG.txt, MANUAL.txt"
+
 echo "== building the end-to-end tests in $build"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DQM_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target e2e_tests
@@ -45,7 +91,7 @@ WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qm_wine.XXXXXX")
 export WINEPREFIX
 cleanup() {
   wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$unpacked"
 }
 trap cleanup EXIT
 
@@ -53,6 +99,25 @@ echo "== preparing a wine prefix"
 timeout 180 wineboot -i </dev/null >/dev/null 2>&1
 timeout 60 wineserver -w
 wineserver -p
+
+echo "== the unpacked qm_upgrd.exe on samples/MYSHELL.CFG"
+# The same upgrade by the Linux build gives the expected file.
+mkdir "$unpacked/linux" "$unpacked/wine"
+cp "$root/samples/MYSHELL.CFG" "$unpacked/linux/"
+cp "$root/samples/MYSHELL.CFG" "$unpacked/wine/"
+(cd "$unpacked/linux" && "$build/qm_upgrd" MYSHELL >/dev/null)
+status=0
+output=$(cd "$unpacked/wine" && timeout 60 wine "$folder/qm_upgrd.exe" MYSHELL </dev/null) ||
+  status=$?
+[ "$status" -eq 0 ] || fail "qm_upgrd.exe MYSHELL: exit status $status, output: $output"
+[ -z "$output" ] || fail "qm_upgrd.exe MYSHELL printed: $output"
+cmp -s "$unpacked/wine/MYSHELL.OLD" "$root/samples/MYSHELL.CFG" ||
+  fail "MYSHELL.OLD differs from the sample"
+cmp -s "$unpacked/wine/MYSHELL.CFG" "$unpacked/linux/MYSHELL.CFG" ||
+  fail "MYSHELL.CFG differs from what the Linux build makes"
+[ ! -e "$unpacked/wine/upgrade.tmp" ] || fail "upgrade.tmp was left behind"
+echo "exit status 0, nothing printed; MYSHELL.OLD equals the sample, MYSHELL.CFG" \
+  "($(wc -c <"$unpacked/wine/MYSHELL.CFG") bytes) equals the Linux build's"
 
 # The case folders, and the other end-to-end tests that hold on Windows:
 # the option file as a hard link of the scratch file, a keyboard break, a

@@ -1,0 +1,48 @@
+# SPDX-License-Identifier: MIT
+# The Windows download: a ZIP file, qm_upgrd-VERSION-win64.zip, whose folder
+# qm_upgrd-VERSION-win64\ holds
+#
+#   qm_upgrd.exe     the program (stripped), with its version resource
+#   README.txt       README.md
+#   LICENSE.txt      LICENSE
+#   CHANGELOG.txt    CHANGELOG.md
+#   MANUAL.txt       the manual page rendered as plain text
+#
+# every text with CR LF line ends, so that Notepad shows it. The manual is
+# rendered by groff on the build host; without groff the ZIP has no MANUAL.txt.
+set(texts "")
+foreach(pair IN ITEMS "README.txt=README.md" "LICENSE.txt=LICENSE" "CHANGELOG.txt=CHANGELOG.md")
+  string(REGEX REPLACE "^([^=]+)=(.*)$" "\\1;\\2" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 source)
+  set(output ${PROJECT_BINARY_DIR}/zip/${name})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${PROJECT_SOURCE_DIR}/${source} -DOUT=${output}
+            -P ${QM_DOC_SCRIPT}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${QM_DOC_SCRIPT}
+    COMMENT "Making ${name}"
+    VERBATIM)
+  list(APPEND texts ${output})
+endforeach()
+
+find_program(QM_GROFF groff)
+mark_as_advanced(QM_GROFF)
+if(QM_GROFF)
+  set(output ${PROJECT_BINARY_DIR}/zip/MANUAL.txt)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DMODE=manual -DIN=${PROJECT_BINARY_DIR}/man/qm_upgrd.1
+            -DOUT=${output} -DGROFF=${QM_GROFF} -P ${QM_DOC_SCRIPT}
+    DEPENDS ${PROJECT_BINARY_DIR}/man/qm_upgrd.1 ${QM_DOC_SCRIPT}
+    COMMENT "Rendering MANUAL.txt"
+    VERBATIM)
+  list(APPEND texts ${output})
+else()
+  message(WARNING "groff was not found: the ZIP file will have no MANUAL.txt")
+endif()
+add_custom_target(qm_docs ALL DEPENDS ${texts})
+
+install(TARGETS qm_upgrd RUNTIME DESTINATION .)
+install(FILES ${texts} DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_STRIP_FILES ON)
