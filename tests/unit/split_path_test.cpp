@@ -45,4 +45,7 @@ TEST(FirstArgument, IsTheFirstRunOfBytesAboveBlank) {
   EXPECT_EQ("A", FirstArgument("A B"));
   EXPECT_EQ("\"A", FirstArgument(" \"A B\""));  // quotes mean nothing
   EXPECT_EQ("\xE4x", FirstArgument("\t\xE4x\ny"));
+  EXPECT_EQ("!", FirstArgument(" ! x"));  // 0x21, the first byte that is no separator
+  EXPECT_EQ("!0MY", FirstArgument("\x20!0MY"));
+  EXPECT_EQ("0MY", FirstArgument("0MY"));
 }
