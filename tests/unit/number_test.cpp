@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 struct NumberCase {
   const char* text;
   int value;
 };
+
+// Names each row by its text, so that a row keeps its name from build to build.
+void PrintTo(const NumberCase& row, std::ostream* out) {
+  *out << ::testing::PrintToString(std::string(row.text)) << " gives " << row.value;
+}
 
 class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "driver/driver.h"
 
 struct SplitCase {
@@ -11,6 +13,11 @@ struct SplitCase {
   const char* name;
   const char* ext;
 };
+
+// Names each row by its path, so that a row keeps its name from build to build.
+void PrintTo(const SplitCase& row, std::ostream* out) {
+  *out << ::testing::PrintToString(std::string(row.path));
+}
 
 class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
 
