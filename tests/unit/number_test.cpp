@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/row_name.h"
+
 struct NumberCase {
   const char* text;
   int value;
@@ -12,7 +14,7 @@ struct NumberCase {
 
 // Names each row by its text, so that a row keeps its name from build to build.
 void PrintTo(const NumberCase& row, std::ostream* out) {
-  *out << ::testing::PrintToString(std::string(row.text)) << " gives " << row.value;
+  *out << testing_host::RowName(row.text) << " gives " << row.value;
 }
 
 class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "support/row_name.h"
 
 struct SplitCase {
   const char* path;
@@ -16,7 +17,7 @@ struct SplitCase {
 
 // Names each row by its path, so that a row keeps its name from build to build.
 void PrintTo(const SplitCase& row, std::ostream* out) {
-  *out << ::testing::PrintToString(std::string(row.path));
+  *out << testing_host::RowName(row.path);
 }
 
 class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
