@@ -88,6 +88,33 @@ TEST_P(OutputAtTheBufferEdge, ReachesTheFileWhole) {
   EXPECT_EQ(0u, host.files.count("upgrade.tmp"));
 }
 
+// The buffer's edge at every place of a line: in "Tool ", in the value that
+// is copied a block at a time, in the CR LF, and just after it.
+TEST(OutputAtTheBufferEdge, MayFallAnywhereInALine) {
+  const std::filesystem::path folder = std::filesystem::path(QM_CASES) / "v24-tools-to-eof";
+  const std::string input = ReadBytes(folder / "in" / "MY.CFG");
+  const std::string expected = ReadBytes(folder / "out" / "MY.CFG");
+  const std::size_t inputAt = input.find("[Tools]\r\n") + 9;
+  const std::size_t outputAt = expected.find("[Programs]\r\n") + 12;
+  const std::vector<std::string> crossing = {"X=" + std::string(198, 'x')};
+  const std::size_t crossingSize = testing_host::AsToolOutput(crossing).size();
+  for (std::size_t into = 0; into <= crossingSize; ++into) {
+    SCOPED_TRACE("the edge " + std::to_string(into) + " bytes into the line");
+    std::vector<std::string> tools =
+        testing_host::ToolLinesTaking(TextFile::kBufferSize - outputAt - into);
+    tools.insert(tools.end(), crossing.begin(), crossing.end());
+    MemoryHost host;
+    host.files["MY.CFG"] = std::string(input).insert(inputAt, testing_host::AsInput(tools));
+    std::string want = std::string(expected).insert(outputAt, testing_host::AsToolOutput(tools));
+
+    ASSERT_EQ(0, RunInProcess(host, "MY"));
+
+    const std::string& written = host.files["MY.CFG"];
+    auto differ = std::mismatch(want.begin(), want.end(), written.begin(), written.end());
+    ASSERT_TRUE(want == written) << "first difference at byte " << (differ.first - want.begin());
+  }
+}
+
 constexpr std::size_t kBuffer = TextFile::kBufferSize;
 INSTANTIATE_TEST_SUITE_P(Sizes, OutputAtTheBufferEdge,
                          ::testing::Values(kBuffer - 1, kBuffer, kBuffer + 1, 2 * kBuffer - 1,
