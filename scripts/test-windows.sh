@@ -121,7 +121,8 @@ echo "exit status 0, nothing printed; MYSHELL.OLD equals the sample, MYSHELL.CFG
 
 # The case folders, and the other end-to-end tests that hold on Windows:
 # the option file as a hard link of the scratch file, a keyboard break, a
-# full disk and a folder named like the option file. Left out: a symbolic
+# full disk, a folder named like the option file and a new file of a
+# megabyte. Left out: a symbolic
 # link at the scratch name (the Windows host refuses a reparse point there,
 # but wine does not show a Linux link as one), a read-only file
 # system (wine reports it as access denied, not as a write-protected disk)
@@ -132,7 +133,7 @@ log=$(mktemp)
 status=0
 QM_TEST_BINARY="$winbuild/qm_upgrd.exe" QM_TEST_LAUNCHER=wine timeout 600 \
   "$build/tests/e2e_tests" \
-  --gtest_filter='Cases/*:BothLayouts/*:RealFaults.AFullDisk*:RealFaults.AFolderNamedLike*' \
+  --gtest_filter='Cases/*:BothLayouts/*:RealFaults.AFullDisk*:RealFaults.AFolderNamedLike*:LargeFile.*' \
   </dev/null | tee "$log" || status=$?
 count() { grep -cE "^\[ +$1 +\] .* \([0-9]+ ms\)$" "$log" || true; }
 echo "windows: $(count OK) passed, $(count FAILED) failed, $(count SKIPPED) skipped"

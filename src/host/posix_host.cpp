@@ -275,35 +275,44 @@ int PosixHost::Close(Handle handle) {
   return 0;
 }
 
-int PosixHost::Rename(std::string_view from, std::string_view to) {
-  std::string source = HostPath(from);
-  std::string target = HostPath(to);
-  int error = 0;
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return 0;
-  error = errno;
-  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-    // The file system cannot rename without replacing: a hard link
-    // refuses an existing target just as well.
-    if (link(source.c_str(), target.c_str()) == 0) {
-      if (unlink(source.c_str()) == 0) return 0;
-      error = errno;
-      unlink(target.c_str());
-      return Failure(error, source);
-    }
-    error = errno;
-    if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK) {
-      if (Exists(target)) return kAccessDenied;
-      if (rename(source.c_str(), target.c_str()) == 0) return 0;
-      error = errno;
-    }
-  }
+namespace {
+int RenameFailure(int error, const std::string& source, const std::string& target) {
   if (error == ENOENT) {
     // Either the file has gone or the new name's directory is missing.
     if (!Exists(source)) return NotFound(source);
     return NotFound(target);
   }
   return DosError(error);
+}
+}  // namespace
+
+int RenameByLink(const std::string& source, const std::string& target) {
+  // A hard link refuses an existing target just as a rename that never
+  // replaces does.
+  if (link(source.c_str(), target.c_str()) == 0) {
+    if (unlink(source.c_str()) == 0) return 0;
+    int error = errno;
+    unlink(target.c_str());
+    return Failure(error, source);
+  }
+  int error = errno;
+  if (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK) {
+    if (Exists(target)) return kAccessDenied;
+    if (rename(source.c_str(), target.c_str()) == 0) return 0;
+    error = errno;
+  }
+  return RenameFailure(error, source, target);
+}
+
+int PosixHost::Rename(std::string_view from, std::string_view to) {
+  std::string source = HostPath(from);
+  std::string target = HostPath(to);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  int error = errno;
+  // The file system cannot rename without replacing.
+  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) return RenameByLink(source, target);
+  return RenameFailure(error, source, target);
 }
 
 int PosixHost::Delete(std::string_view name) {

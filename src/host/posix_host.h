@@ -43,4 +43,10 @@ std::string CommandTail(int argc, char** argv);
 // missing (exact match first, else the first match in byte order).
 std::string HostPath(std::string_view name);
 
+// The rename that never replaces, for a file system without one: a hard
+// link and the removal of the old name, or where links are refused too, a
+// plain rename once the new name is known to be free. Takes host paths and
+// gives 0 or a DOS error number.
+int RenameByLink(const std::string& source, const std::string& target);
+
 }  // namespace host

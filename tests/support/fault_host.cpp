@@ -9,24 +9,34 @@ bool FaultHost::Fails(std::string what) {
   return true;
 }
 
+void FaultHost::CheckClosed(const std::string& what, std::string_view name) {
+  std::string_view cut = name.substr(0, host::kMaxName);
+  for (const auto& [handle, opened] : open_)
+    if (opened == cut && touchedOpen_.empty()) touchedOpen_ = what + " " + opened;
+}
+
 int FaultHost::OpenRead(std::string_view name, host::Handle* handle) {
   if (Fails("Open " + std::string(name))) return error_;
-  return MemoryHost::OpenRead(name, handle);
+  int error = MemoryHost::OpenRead(name, handle);
+  if (error == 0) open_[*handle] = std::string(name.substr(0, host::kMaxName));
+  return error;
 }
 
 int FaultHost::Create(std::string_view name, host::Handle like, host::Handle* handle) {
   if (Fails("Create " + std::string(name))) return error_;
-  return MemoryHost::Create(name, like, handle);
+  int error = MemoryHost::Create(name, like, handle);
+  if (error == 0) open_[*handle] = std::string(name.substr(0, host::kMaxName));
+  return error;
 }
 
 int FaultHost::Read(host::Handle handle, unsigned char* buffer, std::size_t size,
                     std::size_t* got) {
-  if (Fails("Read")) return error_;
+  if (Fails("Read " + open_[handle])) return error_;
   return MemoryHost::Read(handle, buffer, size, got);
 }
 
 int FaultHost::Write(host::Handle handle, const unsigned char* data, std::size_t size) {
-  if (Fails("Write")) {
+  if (Fails("Write " + open_[handle])) {
     // A short write stores part of what it was given.
     if (error_ == host::kDiskWriteError) MemoryHost::Write(handle, data, size / 2);
     return error_;
@@ -35,31 +45,31 @@ int FaultHost::Write(host::Handle handle, const unsigned char* data, std::size_t
 }
 
 int FaultHost::Commit(host::Handle handle) {
-  if (Fails("Commit")) return error_;
+  if (Fails("Commit " + open_[handle])) return error_;
   return MemoryHost::Commit(handle);
 }
 
 int FaultHost::Close(host::Handle handle) {
-  if (Fails("Close")) {
-    MemoryHost::Close(handle);  // a failed close still ends the stream
+  std::string name = open_[handle];
+  open_.erase(handle);  // a failed close still ends the stream
+  if (Fails("Close " + name)) {
+    MemoryHost::Close(handle);
     return error_;
   }
   return MemoryHost::Close(handle);
 }
 
 int FaultHost::Rename(std::string_view from, std::string_view to) {
+  CheckClosed("Rename", from);
   if (Fails("Rename " + std::string(from))) return error_;
   return MemoryHost::Rename(from, to);
 }
 
 int FaultHost::Delete(std::string_view name) {
+  CheckClosed("Delete", name);
   if (Fails("Delete " + std::string(name))) return error_;
   return MemoryHost::Delete(name);
 }
-
-}  // namespace testing_host
-
-namespace testing_host {
 
 int FaultHost::CommitFolder(std::string_view name) {
   if (Fails("CommitFolder " + std::string(name))) return error_;

@@ -2,6 +2,7 @@
 // A file system in memory that fails one chosen file operation.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "support/memory_host.h"
@@ -15,9 +16,14 @@ class FaultHost : public MemoryHost {
   FaultHost(int failAt, int error) : failAt_(failAt), error_(error) {}
 
   int operations() const { return count_; }
-  // What the failed operation was, as "Open NAME", "Read", ...; empty when
-  // none failed.
+  // What the failed operation was, as "Open NAME", "Read NAME", "Close
+  // NAME", ...; empty when none failed.
   const std::string& failed() const { return failed_; }
+  // The file operations made after the failed one.
+  int operationsAfterFailure() const { return failed_.empty() ? 0 : count_ - failAt_; }
+  // A rename or delete of a file that was still open, as "Rename NAME";
+  // empty when there was none.
+  const std::string& touchedOpenFile() const { return touchedOpen_; }
 
   int OpenRead(std::string_view name, host::Handle* handle) override;
   int Create(std::string_view name, host::Handle like, host::Handle* handle) override;
@@ -31,11 +37,14 @@ class FaultHost : public MemoryHost {
 
  private:
   bool Fails(std::string what);
+  void CheckClosed(const std::string& what, std::string_view name);
 
   int failAt_;
   int error_;
   int count_ = 0;
   std::string failed_;
+  std::map<host::Handle, std::string> open_;  // the name each open handle was opened by
+  std::string touchedOpen_;
 };
 
 }  // namespace testing_host

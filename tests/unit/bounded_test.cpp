@@ -17,6 +17,17 @@ TEST(Bounded, StoringMoreThanTheCapacityKeepsTheFirstCharacters) {
   EXPECT_EQ(255u, l.size());
 }
 
+TEST(Bounded, ACharacterAppendedToAFullStringIsDropped) {
+  LongString full(std::string(255, 'x'));
+  full.Append(';');
+  EXPECT_EQ(std::string(255, 'x'), full.view());
+  full.Append("more");
+  EXPECT_EQ(std::string(255, 'x'), full.view());
+  LongString oneShort(std::string(254, 'x'));
+  oneShort.Append(';');
+  EXPECT_EQ(std::string(254, 'x') + ";", oneShort.view());
+}
+
 TEST(Bounded, JoinCutsTheComposedLineAt255) {
   std::string part(200, 'a');
   LongString line = Join(part, "=", part);

@@ -4,11 +4,17 @@
 #include <string>
 
 #include "legacy/legacy_upgrade.h"
+#include "support/row_name.h"
 
 struct DollarCase {
   std::string before;
   std::string after;
 };
+
+// Names each row by its text, so that a row keeps its name from build to build.
+void PrintTo(const DollarCase& row, std::ostream* out) {
+  *out << testing_host::RowName(row.before);
+}
 
 class TranslateDollarMacrosTest : public ::testing::TestWithParam<DollarCase> {};
 

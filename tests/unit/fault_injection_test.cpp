@@ -10,6 +10,7 @@
 #include "support/fault_host.h"
 #include "support/in_process.h"
 #include "support/read_bytes.h"
+#include "textio/text_file.h"
 
 namespace {
 
@@ -25,11 +26,12 @@ struct Input {
   std::map<std::string, std::string> files;  // in the folder SHELL
 };
 
-// A sectioned file long enough to take several reads and writes.
+// A sectioned file long enough to take several reads and writes: two and a
+// half buffers' worth.
 std::string LongSectioned() {
   std::string text = CaseFile("v24-full-tex-install", "MY.CFG");
   std::string tools;
-  for (int i = 0; i < 5000; ++i)
+  for (int i = 0; tools.size() < 5 * TextFile::kBufferSize / 2; ++i)
     tools += "Tool" + std::to_string(i) + "=C:\\TOOLS\\T" + std::to_string(i) + ".EXE %df\r\n";
   return text.insert(text.find("[Tools]\r\n") + 9, tools);
 }
@@ -64,10 +66,12 @@ bool StartsWithText(const std::string& text, const std::string& prefix) {
 TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
   const std::regex runtimeError("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
   int checked = 0;
+  int closesFailed = 0;
   for (const Input& input : Inputs()) {
     FaultHost clean(0, 0);
     Lay(clean, input);
     ASSERT_EQ(0, RunInProcess(clean, "SHELL\\MY"));
+    EXPECT_EQ("", clean.touchedOpenFile());
     const int operations = clean.operations();
     std::printf("%s run: %d file operations\n", input.label, operations);
 
@@ -81,6 +85,8 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
         ++checked;
         SCOPED_TRACE("failed: " + host.failed());
         ASSERT_FALSE(host.failed().empty());
+        // Nothing is renamed or deleted while still open.
+        EXPECT_EQ("", host.touchedOpenFile());
 
         const std::string& original = input.files.at("MY.CFG");
         if (host.failed() == "Open SHELL\\MY.COL" || host.failed() == "Open SHELL\\MY.KEY") {
@@ -89,9 +95,13 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
           EXPECT_EQ(original, host.files["SHELL\\MY.OLD"]);
         } else if (k == 1) {
           EXPECT_EQ(error, status);
+          EXPECT_EQ(0, host.operationsAfterFailure());
           EXPECT_EQ("Error opening configuration file.\r\n", host.out);
         } else {
           EXPECT_EQ(error, status);
+          // The run ends at once: nothing more is opened, written, renamed
+          // or deleted.
+          EXPECT_EQ(0, host.operationsAfterFailure());
           std::size_t last = host.out.rfind("Runtime error ");
           ASSERT_NE(std::string::npos, last) << host.out;
           std::smatch match;
@@ -99,6 +109,15 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
           ASSERT_TRUE(std::regex_match(tail, match, runtimeError)) << tail;
           EXPECT_EQ(error, std::stoi(match[1]));
           EXPECT_TRUE(StartsWithText(clean.out, host.out.substr(0, last))) << host.out;
+        }
+
+        if (host.failed() == "Close SHELL\\upgrade.tmp") {
+          // The file written was not put in place: it is still the scratch
+          // file, and MY.CFG, if there, is not the new file.
+          ++closesFailed;
+          EXPECT_EQ(1u, host.files.count("SHELL\\upgrade.tmp"));
+          auto now = host.files.find("SHELL\\MY.CFG");
+          EXPECT_TRUE(now == host.files.end() || now->second != clean.files.at("SHELL\\MY.CFG"));
         }
 
         auto cfg = host.files.find("SHELL\\MY.CFG");
@@ -116,7 +135,8 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
       }
     }
   }
-  std::printf("%d injected faults checked\n", checked);
+  std::printf("%d injected faults checked, %d of them at the close of upgrade.tmp\n", checked,
+              closesFailed);
 }
 
 }  // namespace

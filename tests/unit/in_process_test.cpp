@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "support/memory_host.h"
 #include "support/read_bytes.h"
+#include "support/tool_lines.h"
+#include "textio/text_file.h"
 
 namespace {
 
@@ -57,5 +60,64 @@ TEST(InProcess, ASecondRunStartsFromAFreshState) {
     EXPECT_EQ(0u, host.files.count("upgrade.tmp"));
   }
 }
+
+// New files of one byte less, exactly, and one byte more than a multiple of
+// the write buffer: every byte reaches the file, the last one too.
+class OutputAtTheBufferEdge : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(OutputAtTheBufferEdge, ReachesTheFileWhole) {
+  const std::filesystem::path folder = std::filesystem::path(QM_CASES) / "v24-tools-to-eof";
+  std::string input = ReadBytes(folder / "in" / "MY.CFG");
+  std::string expected = ReadBytes(folder / "out" / "MY.CFG");
+  ASSERT_LT(expected.size() + 64, GetParam());
+  std::vector<std::string> tools = testing_host::ToolLinesTaking(GetParam() - expected.size());
+  input.insert(input.find("[Tools]\r\n") + 9, testing_host::AsInput(tools));
+  expected.insert(expected.find("[Programs]\r\n") + 12, testing_host::AsToolOutput(tools));
+  ASSERT_EQ(GetParam(), expected.size());
+  MemoryHost host;
+  host.files["MY.CFG"] = input;
+
+  EXPECT_EQ(0, RunInProcess(host, "MY"));
+
+  EXPECT_EQ(GetParam(), host.files["MY.CFG"].size());
+  const std::string& written = host.files["MY.CFG"];
+  auto differ = std::mismatch(expected.begin(), expected.end(), written.begin(), written.end());
+  EXPECT_TRUE(expected == written)
+      << "first difference at byte " << (differ.first - expected.begin());
+  EXPECT_TRUE(input == host.files["MY.OLD"]);
+  EXPECT_EQ(0u, host.files.count("upgrade.tmp"));
+}
+
+// The buffer's edge at every place of a line: in "Tool ", in the value that
+// is copied a block at a time, in the CR LF, and just after it.
+TEST(OutputAtTheBufferEdge, MayFallAnywhereInALine) {
+  const std::filesystem::path folder = std::filesystem::path(QM_CASES) / "v24-tools-to-eof";
+  const std::string input = ReadBytes(folder / "in" / "MY.CFG");
+  const std::string expected = ReadBytes(folder / "out" / "MY.CFG");
+  const std::size_t inputAt = input.find("[Tools]\r\n") + 9;
+  const std::size_t outputAt = expected.find("[Programs]\r\n") + 12;
+  const std::vector<std::string> crossing = {"X=" + std::string(198, 'x')};
+  const std::size_t crossingSize = testing_host::AsToolOutput(crossing).size();
+  for (std::size_t into = 0; into <= crossingSize; ++into) {
+    SCOPED_TRACE("the edge " + std::to_string(into) + " bytes into the line");
+    std::vector<std::string> tools =
+        testing_host::ToolLinesTaking(TextFile::kBufferSize - outputAt - into);
+    tools.insert(tools.end(), crossing.begin(), crossing.end());
+    MemoryHost host;
+    host.files["MY.CFG"] = std::string(input).insert(inputAt, testing_host::AsInput(tools));
+    std::string want = std::string(expected).insert(outputAt, testing_host::AsToolOutput(tools));
+
+    ASSERT_EQ(0, RunInProcess(host, "MY"));
+
+    const std::string& written = host.files["MY.CFG"];
+    auto differ = std::mismatch(want.begin(), want.end(), written.begin(), written.end());
+    ASSERT_TRUE(want == written) << "first difference at byte " << (differ.first - want.begin());
+  }
+}
+
+constexpr std::size_t kBuffer = TextFile::kBufferSize;
+INSTANTIATE_TEST_SUITE_P(Sizes, OutputAtTheBufferEdge,
+                         ::testing::Values(kBuffer - 1, kBuffer, kBuffer + 1, 2 * kBuffer - 1,
+                                           2 * kBuffer, 2 * kBuffer + 1, 3 * kBuffer + 1));
 
 }  // namespace

@@ -3,10 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/row_name.h"
+
 struct NumberCase {
   const char* text;
   int value;
 };
+
+// Names each row by its text, so that a row keeps its name from build to build.
+void PrintTo(const NumberCase& row, std::ostream* out) {
+  *out << testing_host::RowName(row.text) << " gives " << row.value;
+}
 
 class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -28,4 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"-2147483649", 0}, NumberCase{"99999999999999999999", 0},
         NumberCase{"000000000000000000012", 12}, NumberCase{"$FFFF", -1},
         NumberCase{"$12345678", 0x5678}, NumberCase{"$123456789ABC", -25924},  // 0x9ABC
-        NumberCase{"$8000", -32768}));
+        NumberCase{"$8000", -32768},
+        // The edges of the digit ranges: the bytes next to 0-9, A-F and a-f.
+        NumberCase{"1:", 0}, NumberCase{"1/", 0}, NumberCase{"$1g", 0}, NumberCase{"$1@", 0},
+        NumberCase{"$1`", 0}, NumberCase{"$1:", 0}, NumberCase{"$a", 10}, NumberCase{"$A", 10},
+        NumberCase{"$9", 9}, NumberCase{"$fF", 255}, NumberCase{"09", 9}));

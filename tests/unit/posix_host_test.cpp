@@ -72,6 +72,40 @@ TEST_F(PosixHostTest, RenameNeverReplacesAndMatchesTheTargetIgnoringCase) {
   EXPECT_EQ(3, host_.Rename("MY.BAK", "NODIR\\MY.X"));
 }
 
+// The way a file system without a rename that never replaces is served.
+TEST_F(PosixHostTest, TheLinkFallbackNeverReplacesEither) {
+  Put("MY.CFG", "new");
+  Put("MY.OLD", "kept");
+  EXPECT_EQ(5, host::RenameByLink("MY.CFG", "MY.OLD"));
+  EXPECT_EQ("kept", Get("MY.OLD"));
+  EXPECT_EQ("new", Get("MY.CFG"));
+
+  EXPECT_EQ(0, host::RenameByLink("MY.CFG", "MY.BAK"));
+  EXPECT_FALSE(fs::exists("MY.CFG"));
+  EXPECT_EQ("new", Get("MY.BAK"));
+  EXPECT_EQ(1u, fs::hard_link_count("MY.BAK"));
+
+  EXPECT_EQ(2, host::RenameByLink("MY.CFG", "MY.X"));
+  EXPECT_EQ(3, host::RenameByLink("MY.BAK", "NODIR/MY.X"));
+  EXPECT_EQ("new", Get("MY.BAK"));
+}
+
+// A folder cannot be linked (EPERM), as a file cannot be on a file system
+// without hard links: the plain rename then moves it to a free name. A name
+// that is taken, even by an empty folder that a plain rename would replace,
+// is refused.
+TEST_F(PosixHostTest, WhereLinksAreRefusedTheFallbackRenamesOnlyToAFreeName) {
+  Put("FROM/inside", "x");
+  fs::create_directory("TAKEN");
+  EXPECT_EQ(5, host::RenameByLink("FROM", "TAKEN"));
+  EXPECT_EQ("x", Get("FROM/inside"));
+  EXPECT_TRUE(fs::is_empty("TAKEN"));
+
+  EXPECT_EQ(0, host::RenameByLink("FROM", "MOVED"));
+  EXPECT_FALSE(fs::exists("FROM"));
+  EXPECT_EQ("x", Get("MOVED/inside"));
+}
+
 TEST_F(PosixHostTest, OpenFailuresGiveDosNumbers) {
   host::Handle h;
   EXPECT_EQ(2, host_.OpenRead("NONE.CFG", &h));

@@ -4,11 +4,17 @@
 #include <string>
 
 #include "keyed/keyed_upgrade.h"
+#include "support/row_name.h"
 
 struct MacroCase {
   std::string before;
   std::string after;
 };
+
+// Names each row by its text, so that a row keeps its name from build to build.
+void PrintTo(const MacroCase& row, std::ostream* out) {
+  *out << testing_host::RowName(row.before);
+}
 
 class RewriteMacrosTest : public ::testing::TestWithParam<MacroCase> {};
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "driver/driver.h"
+#include "support/row_name.h"
 
 struct SplitCase {
   const char* path;
@@ -11,6 +14,11 @@ struct SplitCase {
   const char* name;
   const char* ext;
 };
+
+// Names each row by its path, so that a row keeps its name from build to build.
+void PrintTo(const SplitCase& row, std::ostream* out) {
+  *out << testing_host::RowName(row.path);
+}
 
 class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -45,4 +53,7 @@ TEST(FirstArgument, IsTheFirstRunOfBytesAboveBlank) {
   EXPECT_EQ("A", FirstArgument("A B"));
   EXPECT_EQ("\"A", FirstArgument(" \"A B\""));  // quotes mean nothing
   EXPECT_EQ("\xE4x", FirstArgument("\t\xE4x\ny"));
+  EXPECT_EQ("!", FirstArgument(" ! x"));  // 0x21, the first byte that is no separator
+  EXPECT_EQ("!0MY", FirstArgument("\x20!0MY"));
+  EXPECT_EQ("0MY", FirstArgument("0MY"));
 }

@@ -110,6 +110,24 @@ TEST_F(TextFileTest, WritesLinesNumbersAndCharactersAsTheyAre) {
   EXPECT_EQ("a=b\r\n\r\n-32768 0 27916" + std::string(255, 'x') + "\r\n", host_.files["OUT"]);
 }
 
+// A bounded string inside a line takes its share of the 255 characters, and
+// the parts after it get only what is left.
+TEST_F(TextFileTest, ALineWithABoundedPartFollowedByMorePartsIsCutAt255) {
+  host::SetCurrent(&host_);
+  AssignName(file_, "OUT");
+  Create(file_, file_, Loc::kCreateScratchKeyed);
+  WriteLine(file_, LongString(std::string(240, 'a')), "0123456789", "XYZXYZ");
+  WriteLine(file_, "Textfile=", LongString(std::string(240, 'd')), ":\\zelta\\doc");
+  WriteLine(file_, ShortString(std::string(79, 's')), LongString(std::string(200, 'l')), "tail");
+  WriteLine(file_, LongString(std::string(255, 'f')), "gone", LongString("gone too"));
+  Close(file_, Loc::kCloseScratchKeyed);
+  EXPECT_EQ(std::string(240, 'a') + "0123456789XYZXY\r\n" +              //
+                "Textfile=" + std::string(240, 'd') + ":\\zelt\r\n" +    //
+                std::string(79, 's') + std::string(176, 'l') + "\r\n" +  //
+                std::string(255, 'f') + "\r\n",
+            host_.files["OUT"]);
+}
+
 TEST_F(TextFileTest, AFailedRenameWritesTheRuntimeErrorLineAndEndsWithItsNumber) {
   host::SetCurrent(&host_);
   host_.files["A"] = "a";

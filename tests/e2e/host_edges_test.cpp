@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// Runs of the real binary that a case folder cannot hold: a new file of a
+// megabyte, standard output on a full device or a closed pipe, an absolute
+// name, an option file that fails to read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "e2e/run_binary.h"
+#include "support/tool_lines.h"
+
+namespace e2e {
+namespace {
+
+const std::string kKeyed = "[Quillmar V2.5]\r\n[Video]\r\nMouseDoubleDelay=8\r\n";
+
+std::string Binary() {
+  const char* chosen = std::getenv("QM_TEST_BINARY");
+  return chosen != nullptr && *chosen != '\0' ? chosen : QM_BINARY;
+}
+
+// Runs the binary in `dir` with its standard output on `out`, and gives its
+// exit status, or 128 + the signal that ended it. SIGPIPE has its default
+// action in the child, whatever the test process does with it.
+int RunWithOutput(const std::vector<std::string>& args, const fs::path& dir, int out) {
+  std::string binary = Binary();
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out, STDOUT_FILENO);
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv = {binary.data()};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class LinuxHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (TestedHost() != "linux") GTEST_SKIP() << "Linux devices, pipes and names";
+  }
+};
+
+// A megabyte and one byte: more than any write buffer of a power of two up
+// to a megabyte, and one byte past a multiple of it.
+TEST(LargeFile, EveryByteOfANewFileOfAMegabyteReachesTheDisk) {
+  const fs::path folder = fs::path(QM_CASES) / "v24-tools-to-eof";
+  std::string input = ReadBytes(folder / "in" / "MY.CFG");
+  std::string expected = ReadBytes(folder / "out" / "MY.CFG");
+  const std::size_t size = (std::size_t(1) << 20) + 1;
+  std::vector<std::string> tools = testing_host::ToolLinesTaking(size - expected.size());
+  input.insert(input.find("[Tools]\r\n") + 9, testing_host::AsInput(tools));
+  expected.insert(expected.find("[Programs]\r\n") + 12, testing_host::AsToolOutput(tools));
+  ASSERT_EQ(size, expected.size());
+  TempDir dir;
+  WriteBytes(dir.path() / "MY.CFG", input);
+
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("", outcome.out);
+  std::map<std::string, std::string> tree = Tree(dir.path());
+  EXPECT_EQ(2u, tree.size());
+  EXPECT_EQ(size, tree["MY.CFG"].size());
+  EXPECT_TRUE(expected == tree["MY.CFG"]);  // too long to show
+  EXPECT_TRUE(input == tree["MY.OLD"]);
+}
+
+using StandardOutput = LinuxHost;
+
+// The message of a run that ends with status 1 cannot be written: the run
+// ends with the error of that write instead.
+TEST_F(StandardOutput, OnAFullDeviceEndsTheRunWithDiskFull) {
+  TempDir dir;
+  WriteBytes(dir.path() / "MY.CFG", kKeyed);
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+
+  int status = RunWithOutput({"MY"}, dir.path(), full);
+  close(full);
+
+  EXPECT_EQ(101, status);
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kKeyed}}), Tree(dir.path()));
+}
+
+TEST_F(StandardOutput, OnAClosedPipeEndsTheRunWithGeneralFailureNotASignal) {
+  TempDir dir;
+  WriteBytes(dir.path() / "MY.CFG", kKeyed);
+  int pipeFds[2];
+  ASSERT_EQ(0, pipe(pipeFds));
+  close(pipeFds[0]);  // nobody reads
+
+  int status = RunWithOutput({"MY"}, dir.path(), pipeFds[1]);
+  close(pipeFds[1]);
+
+  EXPECT_EQ(162, status);
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kKeyed}}), Tree(dir.path()));
+}
+
+using Names = LinuxHost;
+
+// An absolute name, typed in another case than the files on disk, run from
+// another folder: the files found and made are the ones in that folder.
+TEST_F(Names, AnAbsoluteNameIsUpgradedInItsFolder) {
+  const fs::path folder = fs::path(QM_CASES) / "drv-name-default-ext";
+  const std::string input = ReadBytes(folder / "in" / "MY.CFG");
+  TempDir dir;
+  fs::create_directories(dir.path() / "SUB" / "RUN");
+  WriteBytes(dir.path() / "SUB" / "MY.CFG", input);
+  std::string name = (dir.path() / "sub" / "my").string();
+  if (name.size() + 4 > 79) GTEST_SKIP() << "the temporary folder's name is too long: " << name;
+
+  Outcome outcome = RunBinary(QM_BINARY, {name}, dir.path() / "SUB" / "RUN");
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("", outcome.out);
+  std::map<std::string, std::string> expected = {
+      {"SUB/my.OLD", input}, {"SUB/my.CFG", ReadBytes(folder / "out" / "MY.CFG")}};
+  EXPECT_EQ(expected, Tree(dir.path()));
+}
+
+using ReadError = LinuxHost;
+
+// Reading the memory of a process at address 0 fails with an I/O error:
+// the first read of the option file fails as on a bad disk.
+TEST_F(ReadError, EndsTheRunWithDataError) {
+  TempDir dir;
+  fs::create_symlink("/proc/self/mem", dir.path() / "MY.CFG");
+
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+
+  EXPECT_EQ(154, outcome.status);
+  EXPECT_EQ("Runtime error 154 at ", outcome.out.substr(0, 21));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", "-> /proc/self/mem"}}),
+            Tree(dir.path()));
+}
+
+}  // namespace
+}  // namespace e2e
