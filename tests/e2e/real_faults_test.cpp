@@ -163,25 +163,21 @@ TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255AndNothingRenamed) {
   TempDir dir;
   const fs::path fifo = dir.path() / "MY.CFG";
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  // Opened for reading too, so that the open does not wait for the run's
+  // (a run that never opens it must not hang the test); the bytes wait in
+  // the pipe, and the run waits for more while this end is open.
+  int feed = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_NE(-1, feed);
+  const std::string& bytes = GetParam().bytes;
+  ASSERT_EQ(ssize_t(bytes.size()), write(feed, bytes.data(), bytes.size()));
   Started started = Start(QM_BINARY, {"MY"}, dir.path());
   {
-    // Opened without waiting, so that a run that never reads it cannot hang
-    // the test here.
-    int feed = -1;
-    while ((feed = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-           std::chrono::steady_clock::now() < started.deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(-1, feed) << "the run did not open MY.CFG";
-    if (feed >= 0) {
-      const std::string& bytes = GetParam().bytes;
-      EXPECT_EQ(ssize_t(bytes.size()), write(feed, bytes.data(), bytes.size()));
-    }
     for (int i = 0; i < 50 && !fs::exists(dir.path() / "upgrade.tmp"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(started.pid, SIGINT);
     Outcome outcome = Finish(started);
-    if (feed >= 0) close(feed);
+    close(feed);
 
     EXPECT_EQ(255, outcome.status);
     EXPECT_EQ("", outcome.out);

@@ -86,6 +86,15 @@ std::vector<std::string> Command(const std::string& binary, const std::vector<st
   return command;
 }
 
+// Lowers a resource limit of this process to `soft` and `hard`, or to what
+// it already is when that is lower.
+bool Limit(int resource, rlim_t soft, rlim_t hard) {
+  rlimit now = {};
+  if (getrlimit(resource, &now) != 0) return false;
+  rlimit lower = {std::min(soft, now.rlim_max), std::min(hard, now.rlim_max)};
+  return setrlimit(resource, &lower) == 0;
+}
+
 }  // namespace
 
 std::string TestedHost() {
@@ -105,10 +114,12 @@ Limits DefaultLimits() {
       throw std::invalid_argument("QM_TEST_TIME_SCALE is not a positive number: " + chosen);
   }
   Limits limits;
+  // A run takes milliseconds; under wine, about a second to start.
   limits.wall = std::chrono::milliseconds(std::int64_t(20000 * scale));
   limits.cpuSeconds = unsigned(std::ceil(10 * scale));
-  // Far above the largest file a run writes today (a few MB); a looping
-  // write stops here within a second instead of filling the disk.
+  // 64 MiB: far above the largest file a run writes (a few MB, for a large
+  // option file), and a looping write reaches it within a second instead of
+  // filling the disk.
   limits.fileBytes = testing_host::kReadBackBytes;
   // A run writes a few lines; a megabyte of them is a loop.
   limits.outputBytes = std::size_t(1) << 20;
@@ -133,11 +144,9 @@ Started Start(const std::string& binary, const std::vector<std::string>& args, c
     dup2(pipeFds[1], STDOUT_FILENO);
     int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(devNull, STDIN_FILENO);
-    rlimit cpu = {rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1};
-    rlimit size = {rlim_t(limits.fileBytes), rlim_t(limits.fileBytes)};
-    rlimit core = {0, 0};
-    if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_FSIZE, &size) != 0 ||
-        setrlimit(RLIMIT_CORE, &core) != 0)
+    if (!Limit(RLIMIT_CPU, rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1) ||
+        !Limit(RLIMIT_FSIZE, rlim_t(limits.fileBytes), rlim_t(limits.fileBytes)) ||
+        !Limit(RLIMIT_CORE, 0, 0))
       _exit(126);
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (uid != -1 && (setgid(gid_t(uid)) != 0 || setuid(uid_t(uid)) != 0)) _exit(126);

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "standard output larger than 1 MiB", 128 + SIGKILL, false},
                       Endless{"wall_clock", "sleep", Bounded(milliseconds(1000), 10, kMiB, kMiB),
                               "killed after 1 s wall clock", 128 + SIGKILL, false},
-                      Endless{"cpu_time", "spin", Bounded(milliseconds(10000), 1, kMiB, kMiB),
+                      Endless{"cpu_time", "spin", Bounded(milliseconds(30000), 1, kMiB, kMiB),
                               "CPU time limit reached (1 s)", 128 + SIGXCPU, false},
                       Endless{"left_behind", "detach", Bounded(milliseconds(1500), 10, kMiB, kMiB),
                               "killed after 1.5 s wall clock", 0, false}),
