@@ -66,7 +66,7 @@ TEST_P(StandIn, IsStoppedByItsLimitAndFailsTheTest) {
     } else if (!error) {
       EXPECT_LE(written, endless.limits.fileBytes);
     }
-    if (fs::exists(dir.path() / "detached.pid")) {
+    if (std::string(endless.how) == "detach") {
       EXPECT_TRUE(Ended(ReadBytes(dir.path() / "detached.pid"))) << "the process left behind";
     }
   }
