@@ -51,6 +51,29 @@ std::string Shown(const std::string& bytes) {
   return shown;
 }
 
+// Expects the same bytes, shown as text. Of long ones only a window around
+// the first difference is shown: a run that wrote without end must not flood
+// the log.
+void ExpectSameBytes(const std::string& expected, const std::string& actual,
+                     const std::string& what) {
+  constexpr std::size_t kShown = 4 << 10;
+  if (expected == actual) return;
+  if (expected.size() <= kShown && actual.size() <= kShown) {
+    EXPECT_EQ(Shown(expected), Shown(actual)) << what;
+    return;
+  }
+  std::size_t first = 0;
+  while (first < expected.size() && first < actual.size() && expected[first] == actual[first])
+    ++first;
+  std::size_t from = first > kShown / 4 ? first - kShown / 4 : 0;
+  auto window = [&](const std::string& bytes) {
+    return Shown(bytes.substr(std::min(from, bytes.size()), kShown));
+  };
+  EXPECT_EQ(window(expected), window(actual))
+      << what << ": " << expected.size() << " bytes expected, " << actual.size()
+      << " found, the first difference at byte " << first << "; shown from byte " << from;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -90,10 +113,10 @@ TEST_P(CaseFolder, GivesExpectedFilesOutputAndStatus) {
   EXPECT_EQ(std::stoi(ReadBytes(folder / "status")), outcome.status);
   if (fs::exists(folder / "stdout.prefix")) {
     std::string prefix = ReadBytes(folder / "stdout.prefix");
-    EXPECT_EQ(Shown(prefix), Shown(outcome.out.substr(0, prefix.size())));
+    ExpectSameBytes(prefix, outcome.out.substr(0, prefix.size()), "standard output");
   } else {
     std::string expected = fs::exists(folder / "stdout") ? ReadBytes(folder / "stdout") : "";
-    EXPECT_EQ(Shown(expected), Shown(outcome.out));
+    ExpectSameBytes(expected, outcome.out, "standard output");
   }
 
   std::map<std::string, std::string> expected =
@@ -116,7 +139,7 @@ TEST_P(CaseFolder, GivesExpectedFilesOutputAndStatus) {
       ADD_FAILURE() << name << " is missing";
       continue;
     }
-    EXPECT_EQ(Shown(bytes), Shown(found->second)) << "in " << name;
+    ExpectSameBytes(bytes, found->second, "in " + name);
   }
   for (const auto& [name, bytes] : actual)
     EXPECT_TRUE(expected.count(name)) << name << " should not exist";

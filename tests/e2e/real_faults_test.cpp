@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Real failures met by the real binary: read-only and full file systems,
 // files it may not read, a folder for a file, a keyboard break.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "e2e/run_binary.h"
+#include "support/param_label.h"
 
 namespace e2e {
 namespace {
@@ -149,25 +151,38 @@ TEST(RealFaults, AFolderNamedLikeTheOptionFileIsReportedWithAccessDenied) {
 
 // The option file is a named pipe fed part of a file: the run waits for the
 // rest, and a keyboard break ends it.
-class KeyboardBreak : public ::testing::TestWithParam<std::string> {};
+struct PartOfAFile {
+  const char* label;
+  std::string bytes;
+  friend void PrintTo(const PartOfAFile& part, std::ostream* out) { *out << part.label; }
+};
+
+class KeyboardBreak : public ::testing::TestWithParam<PartOfAFile> {};
 
 TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255AndNothingRenamed) {
   TempDir dir;
-  ASSERT_EQ(0, mkfifo((dir.path() / "MY.CFG").c_str(), 0644));
+  const fs::path fifo = dir.path() / "MY.CFG";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  // Opened for reading too, so that the open does not wait for the run's
+  // (a run that never opens it must not hang the test); the bytes wait in
+  // the pipe, and the run waits for more while this end is open.
+  int feed = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_NE(-1, feed);
+  const std::string& bytes = GetParam().bytes;
+  ASSERT_EQ(ssize_t(bytes.size()), write(feed, bytes.data(), bytes.size()));
   Started started = Start(QM_BINARY, {"MY"}, dir.path());
   {
-    std::ofstream feed(dir.path() / "MY.CFG", std::ios::binary);  // waits for the reader
-    feed << GetParam() << std::flush;
     for (int i = 0; i < 50 && !fs::exists(dir.path() / "upgrade.tmp"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(started.pid, SIGINT);
     Outcome outcome = Finish(started);
+    close(feed);
 
     EXPECT_EQ(255, outcome.status);
     EXPECT_EQ("", outcome.out);
   }
-  EXPECT_TRUE(fs::is_fifo(dir.path() / "MY.CFG"));
+  EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
   std::map<std::string, std::string> tree = Tree(dir.path());
   tree.erase("upgrade.tmp");
@@ -175,8 +190,10 @@ TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255AndNothingRenamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, KeyboardBreak,
-                         ::testing::Values("[Quillmar V2.4]\r\n[Mouse]\r\n",
-                                           "C:\\ZELTA\r\n.;C:\\TEX\r\n"));
+                         ::testing::Values(PartOfAFile{"sectioned",
+                                                       "[Quillmar V2.4]\r\n[Mouse]\r\n"},
+                                           PartOfAFile{"legacy", "C:\\ZELTA\r\n.;C:\\TEX\r\n"}),
+                         testing_host::ByLabel());
 
 }  // namespace
 }  // namespace e2e

@@ -2,14 +2,23 @@
 #include "e2e/run_binary.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
@@ -36,15 +45,20 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::map<std::string, std::string> Tree(const fs::path& root) {
+std::map<std::string, std::string> Tree(const fs::path& root, std::uintmax_t maxBytes) {
   std::map<std::string, std::string> tree;
+  std::uintmax_t total = 0;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
     std::string name = it->path().lexically_relative(root).generic_string();
     if (it->is_symlink()) {
       tree[name] = "-> " + fs::read_symlink(it->path()).string();
     } else if (it->is_regular_file()) {
-      tree[name] = ReadBytes(it->path());
+      if (it->file_size() > maxBytes - total)
+        throw std::length_error("the files below " + root.string() + " hold more than " +
+                                std::to_string(maxBytes) + " bytes, more than a test reads back");
+      tree[name] = ReadBytes(it->path(), maxBytes - total);
+      total += tree[name].size();
     }
   }
   return tree;
@@ -72,6 +86,15 @@ std::vector<std::string> Command(const std::string& binary, const std::vector<st
   return command;
 }
 
+// Lowers a resource limit of this process to `soft` and `hard`, or to what
+// it already is when that is lower.
+bool Limit(int resource, rlim_t soft, rlim_t hard) {
+  rlimit now = {};
+  if (getrlimit(resource, &now) != 0) return false;
+  rlimit lower = {std::min(soft, now.rlim_max), std::min(hard, now.rlim_max)};
+  return setrlimit(resource, &lower) == 0;
+}
+
 }  // namespace
 
 std::string TestedHost() {
@@ -81,23 +104,55 @@ std::string TestedHost() {
   return suffix == ".exe" ? "windows" : "linux";
 }
 
+Limits DefaultLimits() {
+  double scale = FromEnvironment("QM_TEST_LAUNCHER").empty() ? 1 : 3;
+  std::string chosen = FromEnvironment("QM_TEST_TIME_SCALE");
+  if (!chosen.empty()) {
+    char* end = nullptr;
+    scale = std::strtod(chosen.c_str(), &end);
+    if (*end != '\0' || !(scale > 0))
+      throw std::invalid_argument("QM_TEST_TIME_SCALE is not a positive number: " + chosen);
+  }
+  Limits limits;
+  // A run takes milliseconds; under wine, about a second to start.
+  limits.wall = std::chrono::milliseconds(std::int64_t(20000 * scale));
+  limits.cpuSeconds = unsigned(std::ceil(10 * scale));
+  // 64 MiB: far above the largest file a run writes (a few MB, for a large
+  // option file), and a looping write reaches it within a second instead of
+  // filling the disk.
+  limits.fileBytes = testing_host::kReadBackBytes;
+  // A run writes a few lines; a megabyte of them is a loop.
+  limits.outputBytes = std::size_t(1) << 20;
+  return limits;
+}
+
 Started Start(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir,
-              int uid) {
+              int uid, const Limits& limits) {
   std::vector<std::string> command = Command(binary, args);
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t parent = getpid();
+  auto deadline = std::chrono::steady_clock::now() + limits.wall;
   pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
+    // Its own process group, so that a timeout kills whatever it started.
+    setpgid(0, 0);
     dup2(pipeFds[1], STDOUT_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    int devNull = open("/dev/null", O_RDONLY);
+    int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(devNull, STDIN_FILENO);
+    if (!Limit(RLIMIT_CPU, rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1) ||
+        !Limit(RLIMIT_FSIZE, rlim_t(limits.fileBytes), rlim_t(limits.fileBytes)) ||
+        !Limit(RLIMIT_CORE, 0, 0))
+      _exit(126);
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (uid != -1 && (setgid(gid_t(uid)) != 0 || setuid(uid_t(uid)) != 0)) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
+    // Gone with the test, should the test itself be stopped.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);
     // A launcher is looked up in PATH; the binary itself is named by its path.
     if (command.size() > args.size() + 1) {
       execvp(argv[0], argv.data());
@@ -106,26 +161,133 @@ Started Start(const std::string& binary, const std::vector<std::string>& args, c
     }
     _exit(127);
   }
+  setpgid(child, child);  // as the child does, whichever comes first
   close(pipeFds[1]);
-  return {child, pipeFds[0]};
+  std::string shown;
+  for (const std::string& word : command) shown += (shown.empty() ? "" : " ") + word;
+  return {child, pipeFds[0], shown, dir, limits, deadline};
 }
+
+namespace {
+
+std::string Mebibytes(std::uintmax_t bytes) {
+  if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string Seconds(std::chrono::milliseconds time) {
+  std::ostringstream text;
+  text << double(time.count()) / 1000 << " s";
+  return text.str();
+}
+
+// Whether the process has ended, without reaping it.
+bool HasEnded(const Started& started) {
+  siginfo_t info = {};
+  while (waitid(P_PID, id_t(started.pid), &info, WEXITED | WNOWAIT | WNOHANG) != 0)
+    if (errno != EINTR) throw std::runtime_error("waitid");
+  return info.si_pid == started.pid;
+}
+
+std::string Overtime(const Started& started) {
+  return "killed after " + Seconds(started.limits.wall) + " wall clock";
+}
+
+// Standard output until it ends, the deadline passes or it holds more than
+// the limit; the reason when it is cut short. Past the deadline (the caller
+// may have been busy until then), what a run that has ended left in the pipe
+// is still read.
+std::string ReadOutput(const Started& started, std::string* out) {
+  char buffer[65536];
+  bool ended = false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        started.deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !ended) {
+      if (!HasEnded(started)) return Overtime(started);
+      ended = true;
+    }
+    pollfd ready = {started.out, POLLIN, 0};
+    int polled = poll(&ready, 1, ended ? 0 : int(std::min<std::int64_t>(left.count() + 1, 60000)));
+    if (polled < 0 && errno != EINTR) throw std::runtime_error("poll");
+    if (polled == 0 && ended) return Overtime(started);  // another process holds the pipe
+    if (polled <= 0) continue;
+    ssize_t n = read(started.out, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return "";
+    if (out->size() + std::size_t(n) > started.limits.outputBytes) {
+      out->append(buffer, started.limits.outputBytes - out->size());
+      return "standard output larger than " + Mebibytes(started.limits.outputBytes);
+    }
+    out->append(buffer, std::size_t(n));
+  }
+}
+
+// Whether the process has ended by the deadline, without reaping it.
+bool EndsBy(const Started& started) {
+  for (;;) {
+    if (HasEnded(started)) return true;
+    if (std::chrono::steady_clock::now() >= started.deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// A file below `dir` that reached the size limit: a run that ignores
+// SIGXFSZ sees its writes fail instead.
+std::string FullFile(const Started& started) {
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(started.dir, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_regular_file(ignored) && !it->is_symlink(ignored) &&
+        it->file_size(ignored) >= started.limits.fileBytes)
+      return it->path().lexically_relative(started.dir).generic_string();
+  }
+  return "";
+}
+
+// Which limit ended a run that ended by itself, if one did.
+std::string LimitReached(const Started& started, int status, const rusage& usage) {
+  const int killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (killedBy == SIGXFSZ)
+    return "file size limit reached (" + Mebibytes(started.limits.fileBytes) + ")";
+  // SIGXCPU at the soft limit, SIGKILL a second later at the hard one (the
+  // time is counted in ticks: it may show a little less).
+  const long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  if (killedBy == SIGXCPU ||
+      (killedBy == SIGKILL && cpuMs + 100 >= long(started.limits.cpuSeconds) * 1000))
+    return "CPU time limit reached (" + std::to_string(started.limits.cpuSeconds) + " s)";
+  std::string full = FullFile(started);
+  if (!full.empty())
+    return "file size limit reached (" + Mebibytes(started.limits.fileBytes) + ") by " + full;
+  return "";
+}
+
+}  // namespace
 
 Outcome Finish(const Started& started) {
   Outcome outcome;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(started.out, buffer, sizeof buffer)) > 0)
-    outcome.out.append(buffer, std::size_t(n));
+  outcome.stopped = ReadOutput(started, &outcome.out);
   close(started.out);
+  if (outcome.stopped.empty() && !EndsBy(started)) outcome.stopped = Overtime(started);
+  // Whatever it started goes with it. While it is not reaped, its process
+  // group cannot be another's.
+  kill(-started.pid, SIGKILL);
   int status = 0;
-  waitpid(started.pid, &status, 0);
+  rusage usage = {};
+  while (wait4(started.pid, &status, 0, &usage) < 0)
+    if (errno != EINTR) throw std::runtime_error("wait4");
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (outcome.stopped.empty()) outcome.stopped = LimitReached(started, status, usage);
+  if (!outcome.stopped.empty())
+    ADD_FAILURE() << "the run of " << started.command << " was stopped: " << outcome.stopped
+                  << " (status " << outcome.status << ")";
   return outcome;
 }
 
 Outcome RunBinary(const std::string& binary, const std::vector<std::string>& args,
-                  const fs::path& dir, int uid) {
-  return Finish(Start(binary, args, dir, uid));
+                  const fs::path& dir, int uid, const Limits& limits) {
+  return Finish(Start(binary, args, dir, uid, limits));
 }
 
 }  // namespace e2e

@@ -3,6 +3,9 @@
 // left there.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,8 +19,26 @@ namespace fs = std::filesystem;
 
 struct Outcome {
   int status = -1;  // exit status, or 128 + signal
-  std::string out;  // standard output
+  std::string out;  // standard output, at most Limits::outputBytes of it
+  // Why the run was cut short by a limit, such as "killed after 20 s wall
+  // clock"; empty when it ended by itself within them.
+  std::string stopped;
 };
+
+// What a run of the binary may use. A build that loops while writing would
+// otherwise fill the disk or hang the suite; a run that reaches a limit
+// fails its test with the reason.
+struct Limits {
+  std::chrono::milliseconds wall;  // then its whole process group is killed
+  unsigned cpuSeconds;             // RLIMIT_CPU
+  std::uintmax_t fileBytes;        // RLIMIT_FSIZE: no file it writes grows past this
+  std::size_t outputBytes;         // standard output read back; beyond it the run is killed
+};
+
+// 20 s wall clock and 10 s CPU time, times the scale QM_TEST_TIME_SCALE
+// (default 1, or 3 when QM_TEST_LAUNCHER is set: a run under wine starts
+// slowly); files of at most 64 MiB, and 1 MiB of standard output.
+Limits DefaultLimits();
 
 using testing_host::ReadBytes;
 void WriteBytes(const fs::path& path, const std::string& bytes);
@@ -36,8 +57,10 @@ class TempDir {
 };
 
 // Every regular file below `root`, by relative path, with its bytes; a
-// symbolic link is listed with the bytes "-> target".
-std::map<std::string, std::string> Tree(const fs::path& root);
+// symbolic link is listed with the bytes "-> target". Throws when the files
+// hold more than `maxBytes` together, rather than reading them.
+std::map<std::string, std::string> Tree(const fs::path& root,
+                                        std::uintmax_t maxBytes = testing_host::kReadBackBytes);
 
 // The binary under test can be swapped from the environment: QM_TEST_BINARY,
 // when set, is run instead of the `binary` each caller names, and
@@ -48,18 +71,24 @@ std::map<std::string, std::string> Tree(const fs::path& root);
 // otherwise "linux".
 std::string TestedHost();
 
-// Runs `binary` with `args` in `dir`, standard input closed; as the user
-// `uid` when it is not -1 (the caller must be root then).
+// Runs `binary` with `args` in `dir`, standard input closed, within
+// `limits`; as the user `uid` when it is not -1 (the caller must be root
+// then). A run that reaches a limit adds a test failure that says which.
 Outcome RunBinary(const std::string& binary, const std::vector<std::string>& args,
-                  const fs::path& dir, int uid = -1);
+                  const fs::path& dir, int uid = -1, const Limits& limits = DefaultLimits());
 
-// Starts the binary like RunBinary without waiting; Finish waits for it.
+// Starts the binary like RunBinary without waiting, as the leader of its own
+// process group; Finish waits for it, within the limits counted from Start.
 struct Started {
   int pid;
-  int out;  // the read end of its standard output
+  int out;              // the read end of its standard output
+  std::string command;  // as shown in a failure
+  fs::path dir;
+  Limits limits;
+  std::chrono::steady_clock::time_point deadline;
 };
 Started Start(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir,
-              int uid = -1);
+              int uid = -1, const Limits& limits = DefaultLimits());
 Outcome Finish(const Started& started);
 
 }  // namespace e2e

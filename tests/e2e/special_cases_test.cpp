@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/run_binary.h"
+#include "support/param_label.h"
 
 namespace e2e {
 namespace {
@@ -11,26 +12,34 @@ const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 const std::string kLegacy = "C:\\ZELTA\r\n.;C:\\TEX\r\n";
 const std::string kRuntimeError5 = "Runtime error 005 at ";
 
-class ScratchIsTheOptionFile : public ::testing::TestWithParam<std::string> {};
+struct OptionFile {
+  const char* label;
+  std::string bytes;
+  friend void PrintTo(const OptionFile& file, std::ostream* out) { *out << file.label; }
+};
+
+class ScratchIsTheOptionFile : public ::testing::TestWithParam<OptionFile> {};
 
 // The option file is another name of upgrade.tmp: creating the scratch file
 // must not empty it.
 TEST_P(ScratchIsTheOptionFile, ThroughAHardLinkIsRefused) {
+  const std::string& input = GetParam().bytes;
   TempDir dir;
-  WriteBytes(dir.path() / "MY.CFG", GetParam());
+  WriteBytes(dir.path() / "MY.CFG", input);
   fs::create_hard_link(dir.path() / "MY.CFG", dir.path() / "upgrade.tmp");
 
   Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
 
   EXPECT_EQ(5, outcome.status);
   EXPECT_EQ(kRuntimeError5, outcome.out.substr(0, kRuntimeError5.size()));
-  std::map<std::string, std::string> expected = {{"MY.CFG", GetParam()},
-                                                 {"upgrade.tmp", GetParam()}};
+  std::map<std::string, std::string> expected = {{"MY.CFG", input}, {"upgrade.tmp", input}};
   EXPECT_EQ(expected, Tree(dir.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, ScratchIsTheOptionFile,
-                         ::testing::Values(kSectioned, kLegacy));
+                         ::testing::Values(OptionFile{"sectioned", kSectioned},
+                                           OptionFile{"legacy", kLegacy}),
+                         testing_host::ByLabel());
 
 // A link at the scratch name to a file the run does not read (a companion
 // file, a kept NAME.OLD): a symbolic link is never followed, and a hard link

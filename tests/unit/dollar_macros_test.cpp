@@ -4,17 +4,14 @@
 #include <string>
 
 #include "legacy/legacy_upgrade.h"
-#include "support/row_name.h"
+#include "support/param_label.h"
 
 struct DollarCase {
+  const char* label;
   std::string before;
   std::string after;
+  friend void PrintTo(const DollarCase& c, std::ostream* out) { *out << c.label; }
 };
-
-// Names each row by its text, so that a row keeps its name from build to build.
-void PrintTo(const DollarCase& row, std::ostream* out) {
-  *out << testing_host::RowName(row.before);
-}
 
 class TranslateDollarMacrosTest : public ::testing::TestWithParam<DollarCase> {};
 
@@ -32,11 +29,15 @@ std::string Repeat(const std::string& s, int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TranslateDollarMacrosTest,
-    ::testing::Values(DollarCase{"$P $e", "%p %Ne"}, DollarCase{"-o $F", "-o %df"},
-                      DollarCase{"$e$p$E$I", "%Ne%Np%e%di"}, DollarCase{"$x$x", "%Ep%Ep"},
-                      DollarCase{"$$x", "%$x"}, DollarCase{"$$F", "%$F"},
-                      DollarCase{"$$$F", "%$%df"}, DollarCase{"$Q", "$Q"}, DollarCase{"$X", "$X"},
-                      DollarCase{"$ $P", "$ %p"}, DollarCase{"a$", "a$"}, DollarCase{"$", "$"},
-                      DollarCase{"$F$", "%df$"}, DollarCase{"$Q$P", "$Q%p"},
-                      DollarCase{Repeat("$F", 39) + "x", Repeat("%df", 26) + "$"},
-                      DollarCase{std::string(77, 'a') + "$F", std::string(77, 'a') + "%d"}));
+    ::testing::Values(
+        DollarCase{"p_and_e", "$P $e", "%p %Ne"}, DollarCase{"f_after_option", "-o $F", "-o %df"},
+        DollarCase{"four_in_a_row", "$e$p$E$I", "%Ne%Np%e%di"},
+        DollarCase{"x_twice", "$x$x", "%Ep%Ep"}, DollarCase{"dollar_dollar_x", "$$x", "%$x"},
+        DollarCase{"dollar_dollar_f", "$$F", "%$F"}, DollarCase{"three_dollars_f", "$$$F", "%$%df"},
+        DollarCase{"unknown_q", "$Q", "$Q"}, DollarCase{"upper_x", "$X", "$X"},
+        DollarCase{"dollar_blank", "$ $P", "$ %p"}, DollarCase{"trailing_dollar", "a$", "a$"},
+        DollarCase{"dollar_alone", "$", "$"}, DollarCase{"f_then_dollar", "$F$", "%df$"},
+        DollarCase{"unknown_then_p", "$Q$P", "$Q%p"},
+        DollarCase{"full_line_of_f", Repeat("$F", 39) + "x", Repeat("%df", 26) + "$"},
+        DollarCase{"f_cut_at_the_end", std::string(77, 'a') + "$F", std::string(77, 'a') + "%d"}),
+    testing_host::ByLabel());

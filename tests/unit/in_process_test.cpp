@@ -38,8 +38,15 @@ TEST_P(LegacyIntermediate, IsTheExpectedSectionedFile) {
       host.deleted[0].second);
 }
 
+// Named like the case folder's own test, leg_v22_companions.
 INSTANTIATE_TEST_SUITE_P(Cases, LegacyIntermediate,
-                         ::testing::Values("leg-v22-companions", "leg-v23-dvips"));
+                         ::testing::Values("leg-v22-companions", "leg-v23-dvips"),
+                         [](const ::testing::TestParamInfo<const char*>& folder) {
+                           std::string name = folder.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 TEST(InProcess, NoArgumentShowsUsage) {
   MemoryHost host;

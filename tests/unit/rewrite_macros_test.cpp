@@ -4,17 +4,14 @@
 #include <string>
 
 #include "keyed/keyed_upgrade.h"
-#include "support/row_name.h"
+#include "support/param_label.h"
 
 struct MacroCase {
+  const char* label;
   std::string before;
   std::string after;
+  friend void PrintTo(const MacroCase& c, std::ostream* out) { *out << c.label; }
 };
-
-// Names each row by its text, so that a row keeps its name from build to build.
-void PrintTo(const MacroCase& row, std::ostream* out) {
-  *out << testing_host::RowName(row.before);
-}
 
 class RewriteMacrosTest : public ::testing::TestWithParam<MacroCase> {};
 
@@ -27,19 +24,26 @@ TEST_P(RewriteMacrosTest, RewritesToTheKeyedForms) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RewriteMacrosTest,
     ::testing::Values(
-        MacroCase{"%sm", "%sm"}, MacroCase{"&%ff %Np", "&%ff %Np"},
-        MacroCase{"-x %nl %ol", "-x %nep %nlc"}, MacroCase{"%n", "%np"}, MacroCase{"%o", "%nc"},
-        MacroCase{"%", "%"}, MacroCase{"%f", "%f"}, MacroCase{"a %", "a %"},
-        MacroCase{"%%nl", "%%nep"}, MacroCase{"%n%o", "%n%po"}, MacroCase{"%nx", "%nxp"},
-        MacroCase{"%ox", "%nxc"}, MacroCase{"%ft", "%ntc"}, MacroCase{"%fn", "%nic"},
-        MacroCase{"%fx", "%fx"}, MacroCase{"%N", "%N"}, MacroCase{"%nlx", "%nepx"},
-        MacroCase{"%olx", "%nlcx"}, MacroCase{"%ftx %fnx", "%ntcx %nicx"}, MacroCase{"", ""},
+        MacroCase{"sm_kept", "%sm", "%sm"}, MacroCase{"ff_and_np_kept", "&%ff %Np", "&%ff %Np"},
+        MacroCase{"nl_and_ol", "-x %nl %ol", "-x %nep %nlc"}, MacroCase{"n", "%n", "%np"},
+        MacroCase{"o", "%o", "%nc"}, MacroCase{"percent_alone", "%", "%"},
+        MacroCase{"f_alone", "%f", "%f"}, MacroCase{"trailing_percent", "a %", "a %"},
+        MacroCase{"percent_percent_nl", "%%nl", "%%nep"}, MacroCase{"n_then_o", "%n%o", "%n%po"},
+        MacroCase{"nx", "%nx", "%nxp"}, MacroCase{"ox", "%ox", "%nxc"},
+        MacroCase{"ft", "%ft", "%ntc"}, MacroCase{"fn", "%fn", "%nic"},
+        MacroCase{"fx_kept", "%fx", "%fx"}, MacroCase{"upper_n_kept", "%N", "%N"},
+        MacroCase{"nlx", "%nlx", "%nepx"}, MacroCase{"olx", "%olx", "%nlcx"},
+        MacroCase{"ftx_and_fnx", "%ftx %fnx", "%ntcx %nicx"}, MacroCase{"empty", "", ""},
         // The look-ahead: a "%" more than 127 characters after the previous one
         // is not found; at 127 it is.
-        MacroCase{"%a" + std::string(126, 'b') + "%n", "%a" + std::string(126, 'b') + "%n"},
-        MacroCase{"%a" + std::string(125, 'b') + "%n", "%a" + std::string(125, 'b') + "%np"},
+        MacroCase{"next_percent_out_of_reach", "%a" + std::string(126, 'b') + "%n",
+                  "%a" + std::string(126, 'b') + "%n"},
+        MacroCase{"next_percent_in_reach", "%a" + std::string(125, 'b') + "%n",
+                  "%a" + std::string(125, 'b') + "%np"},
         // Never beyond 255: a full value drops its last character, and an
         // insertion past the 255th is not made.
-        MacroCase{"%n" + std::string(253, 'x'), "%nxp" + std::string(251, 'x')},
-        MacroCase{std::string(253, 'x') + "%n", std::string(253, 'x') + "%n"},
-        MacroCase{std::string(252, 'x') + "%n", std::string(252, 'x') + "%np"}));
+        MacroCase{"full_value_drops_last", "%n" + std::string(253, 'x'),
+                  "%nxp" + std::string(251, 'x')},
+        MacroCase{"insertion_past_255", std::string(253, 'x') + "%n", std::string(253, 'x') + "%n"},
+        MacroCase{"insertion_at_255", std::string(252, 'x') + "%n", std::string(252, 'x') + "%np"}),
+    testing_host::ByLabel());

@@ -3,22 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "driver/driver.h"
-#include "support/row_name.h"
+#include "support/param_label.h"
 
 struct SplitCase {
+  const char* label;
   const char* path;
   const char* dir;
   const char* name;
   const char* ext;
+  friend void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.label; }
 };
-
-// Names each row by its path, so that a row keeps its name from build to build.
-void PrintTo(const SplitCase& row, std::ostream* out) {
-  *out << testing_host::RowName(row.path);
-}
 
 class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -35,17 +30,21 @@ TEST_P(SplitPathTest, SplitsAtTheLastSeparatorAndTheFirstDot) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitPathTest,
     ::testing::Values(
-        SplitCase{"MY", "", "MY", ""}, SplitCase{"MY.", "", "MY", "."},
-        SplitCase{"MY.CONF", "", "MY", ".CON"}, SplitCase{"MY.CFG.BAK", "", "MY", ".CFG"},
-        SplitCase{"LONGNAME12.CFG", "", "LONGNAME", ".CFG"},
-        SplitCase{"C:\\A.B\\MY", "C:\\A.B\\", "MY", ""}, SplitCase{"C:MY", "C:", "MY", ""},
-        SplitCase{"C:/X/MY", "C:", "/X/MY", ""},
-        SplitCase{"C:\\DRV\\DVIHP.EXE", "C:\\DRV\\", "DVIHP", ".EXE"}, SplitCase{"", "", "", ""},
-        SplitCase{"\\", "\\", "", ""},
+        SplitCase{"name_only", "MY", "", "MY", ""}, SplitCase{"trailing_dot", "MY.", "", "MY", "."},
+        SplitCase{"long_extension", "MY.CONF", "", "MY", ".CON"},
+        SplitCase{"two_extensions", "MY.CFG.BAK", "", "MY", ".CFG"},
+        SplitCase{"long_name", "LONGNAME12.CFG", "", "LONGNAME", ".CFG"},
+        SplitCase{"dotted_folder", "C:\\A.B\\MY", "C:\\A.B\\", "MY", ""},
+        SplitCase{"drive_without_folder", "C:MY", "C:", "MY", ""},
+        SplitCase{"forward_slashes", "C:/X/MY", "C:", "/X/MY", ""},
+        SplitCase{"folder_name_extension", "C:\\DRV\\DVIHP.EXE", "C:\\DRV\\", "DVIHP", ".EXE"},
+        SplitCase{"empty", "", "", "", ""}, SplitCase{"root_only", "\\", "\\", "", ""},
         // A long directory is cut without shifting characters into the name.
-        SplitCase{"C:\\0123456789012345678901234567890123456789012345678901234567890123456789\\N.E",
+        SplitCase{"long_folder",
+                  "C:\\0123456789012345678901234567890123456789012345678901234567890123456789\\N.E",
                   "C:\\0123456789012345678901234567890123456789012345678901234567890123", "N",
-                  ".E"}));
+                  ".E"}),
+    testing_host::ByLabel());
 
 TEST(FirstArgument, IsTheFirstRunOfBytesAboveBlank) {
   EXPECT_EQ("", FirstArgument(""));
