@@ -203,11 +203,12 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   }
   struct stat model;
   if (fstat(like, &model) != 0) return DosError(errno);
-  // O_NOFOLLOW: a symbolic link planted at the name since the lstat fails
-  // (ELOOP); O_NONBLOCK: so does a named pipe, at once (ENXIO) or at the
-  // fstat below, instead of waiting for a reader. A new file starts
-  // readable by its owner alone. The file is emptied only after it is known
-  // to be none of the files being read.
+  // Against what may be put at the name after the lstat: O_NOFOLLOW fails
+  // on a symbolic link (ELOOP), and with O_NONBLOCK a named pipe is refused
+  // at once, by the open when no one reads it (ENXIO), else by Prepare,
+  // instead of waiting for a reader. A new file starts readable by its
+  // owner alone. The file is emptied only after it is known to be none of
+  // the files being read.
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return errno == ENXIO ? kAccessDenied : Failure(errno, path);
   int error = Prepare(fd, model);
@@ -293,11 +294,12 @@ int PosixHost::Write(Handle handle, const unsigned char* data, std::size_t size)
 }
 
 int PosixHost::Commit(Handle handle) {
-  // The final permissions are the option file's, without the owner's write
-  // permission when it had none; set before the sync, which then puts them
-  // on the disk with the data.
+  // The final permissions are the option file's. They differ from those
+  // the file was written with only when its owner may not write the option
+  // file; set before the sync, which puts them on the disk with the data.
   for (const Written& slot : writing_)
-    if (slot.fd == handle && fchmod(handle, slot.mode) != 0) return DosError(errno);
+    if (slot.fd == handle && (slot.mode & S_IWUSR) == 0 && fchmod(handle, slot.mode) != 0)
+      return DosError(errno);
   if (fsync(handle) != 0) return DosError(errno);
   return 0;
 }
