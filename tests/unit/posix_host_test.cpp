@@ -206,7 +206,8 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   constexpr uid_t kNobody = 65534;
   Put("MY.CFG", "settings");
-  ASSERT_EQ(0, chown("MY.CFG", kNobody, kNobody));
+  if (chown("MY.CFG", kNobody, kNobody) != 0)
+    GTEST_SKIP() << "this machine does not let root give a file to another user";
   ASSERT_EQ(0, chmod("MY.CFG", 0600));
   host::Handle like, h;
   ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
