@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Benchmark of qm_upgrd against the floor of copying the same file:
+# Benchmark of qm_upgrd against the floor of a durable copy of the same file,
+# the least a rewrite that survives a power cut must do: the copy, then a
+# sync of the copy.
 #
-#   typical files   median wall time of a whole run over that of `cp FILE NEW`
-#                   in the same folder: samples/MYSHELL.CFG (version 2.4) and
-#                   bench/data/MY.CFG (legacy, with MY.COL and MY.KEY)
+#   typical files   median wall time of a whole run over that of
+#                   `cp FILE NEW && sync NEW` in the same folder:
+#                   samples/MYSHELL.CFG (version 2.4) and bench/data/MY.CFG
+#                   (legacy, with MY.COL and MY.KEY; it syncs twice)
 #   a large file    a generated version 2.4 file of about 50 MB: median wall
-#                   time over that of `cat FILE > NEW`, and the throughput
+#                   time over that of `cat FILE > NEW && sync NEW`, and the
+#                   throughput
 #   peak memory     maximum resident set size (/usr/bin/time -v) at 1 MB and
 #                   at 50 MB of input, beside cp's
 #
+# The copy alone (`cp`, `cat`, without the sync) is timed beside the floor.
 # Every timed run gets a fresh option file (the tool renames its input to
 # NAME.OLD); making it is the untimed preparation of that run. A run is
 # timed from the shell's fork to its wait ($EPOCHREALTIME, no process of its
-# own), and the runs of the tool and of its floor alternate, so that both
-# meet the same load of the machine. Builds a Release binary in build-bench/ (or
+# own), and the runs of the tool, the floor and the copy alone take turns,
+# so that all meet the same load of the machine. Builds a Release binary in build-bench/ (or
 # $QM_BENCH_BUILD_DIR), installs GNU time when missing, and prints one
 # markdown table.
 #
@@ -65,36 +70,31 @@ median() {
   sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# race RUNS DIR PREPARE TOOL_OUT FLOOR_OUT: RUNS times, in DIR, runs the
-# function PREPARE and then times `tool` and `floor` (functions the caller
-# defines), each after its own preparation, in alternating order; the wall
-# times in microseconds go to TOOL_OUT and FLOOR_OUT, one a line.
+# race RUNS DIR PREPARE SIDE...: RUNS times, in DIR, times each SIDE (a
+# function the caller defines) after its own run of the function PREPARE,
+# starting each round with the next side; the wall times in microseconds go
+# to DIR/SIDE.us, one a line.
 race() {
-  local runs=$1 dir=$2 prepare=$3 tool_out=$4 floor_out=$5 i t0 t1
-  : >"$tool_out"
-  : >"$floor_out"
+  local runs=$1 dir=$2 prepare=$3 i j side t0 t1
+  shift 3
+  local sides=("$@") n=$#
+  for side in "${sides[@]}"; do : >"$dir/$side.us"; done
   cd "$dir"
   for ((i = 0; i < runs; i++)); do
-    for side in $((i % 2)) $((1 - i % 2)); do
+    for ((j = 0; j < n; j++)); do
+      side=${sides[$(((i + j) % n))]}
       "$prepare"
-      if [ "$side" -eq 0 ]; then
-        t0=$EPOCHREALTIME
-        tool
-        t1=$EPOCHREALTIME
-        echo "$t0 $t1" >>"$tool_out"
-      else
-        t0=$EPOCHREALTIME
-        floor
-        t1=$EPOCHREALTIME
-        echo "$t0 $t1" >>"$floor_out"
-      fi
+      t0=$EPOCHREALTIME
+      "$side"
+      t1=$EPOCHREALTIME
+      echo "$t0 $t1" >>"$side.us"
     done
   done
   cd - >/dev/null
-  for f in "$tool_out" "$floor_out"; do
+  for side in "${sides[@]}"; do
     awk '{ split($1, a, "."); split($2, b, "."); print (b[1] - a[1]) * 1000000 + (b[2] - a[2]) }' \
-      "$f" >"$f.us"
-    mv "$f.us" "$f"
+      "$dir/$side.us" >"$dir/$side.tmp"
+    mv "$dir/$side.tmp" "$dir/$side.us"
   done
 }
 
@@ -157,7 +157,7 @@ check_run() {
 }
 
 # typical NAME PRISTINE_DIR: the typical runs, in a folder holding the files
-# of PRISTINE_DIR; sets tool_us and floor_us.
+# of PRISTINE_DIR; sets tool_us, floor_us and copy_us.
 typical() {
   local name=$1 pristine=$2 dir=$work/typical-$1
   mkdir -p "$dir"
@@ -168,18 +168,20 @@ typical() {
     cp "$pristine/$name.CFG" "$name.CFG"
   }
   tool() { "$bin" "$name" >/dev/null; }
-  floor() { cp "$name.CFG" COPY.CFG; }
-  race 20 "$dir" prepare "$dir/tool.us" "$dir/floor.us"  # warming up
-  race "$typical_runs" "$dir" prepare "$dir/tool.us" "$dir/floor.us"
+  floor() { cp "$name.CFG" COPY.CFG && sync COPY.CFG; }
+  copy() { cp "$name.CFG" COPY.CFG; }
+  race 20 "$dir" prepare tool floor copy  # warming up
+  race "$typical_runs" "$dir" prepare tool floor copy
   check_run "$dir" "$name" "$pristine/$name.CFG"
   tool_us=$(median "$dir/tool.us")
   floor_us=$(median "$dir/floor.us")
+  copy_us=$(median "$dir/copy.us")
 }
 
 typical MYSHELL "$root/samples"
-v24_tool=$tool_us v24_cp=$floor_us
+v24_tool=$tool_us v24_floor=$floor_us v24_cp=$copy_us
 typical MY "$root/bench/data"
-leg_tool=$tool_us leg_cp=$floor_us
+leg_tool=$tool_us leg_floor=$floor_us leg_cp=$copy_us
 
 say "generating a version 2.4 file of $large_bytes bytes and one of $small_bytes"
 mkdir -p "$work/large" "$work/small"
@@ -194,14 +196,16 @@ prepare() {
   ln BIG.SRC BIG.CFG
 }
 tool() { "$bin" BIG >/dev/null; }
-floor() { cat BIG.CFG >COPY.CFG; }
+floor() { cat BIG.CFG >COPY.CFG && sync COPY.CFG; }
+copy() { cat BIG.CFG >COPY.CFG; }
 say "large file: $large_runs runs each"
-race 2 "$work/large" prepare "$work/large/tool.us" "$work/large/floor.us"
-race "$large_runs" "$work/large" prepare "$work/large/tool.us" "$work/large/floor.us"
+race 2 "$work/large" prepare tool floor copy
+race "$large_runs" "$work/large" prepare tool floor copy
 check_run "$work/large" BIG "$work/large/BIG.SRC"
 large_out=$(stat -c %s "$work/large/BIG.CFG")
 large_tool=$(median "$work/large/tool.us")
-large_cat=$(median "$work/large/floor.us")
+large_floor=$(median "$work/large/floor.us")
+large_cat=$(median "$work/large/copy.us")
 
 # peak_kib DIR COMMAND...: the maximum resident set size in KiB of COMMAND,
 # run in DIR after the preparation, the largest of $memory_runs runs.
@@ -224,29 +228,30 @@ mem_cp_large=$(peak_kib "$work/large" cp BIG.CFG COPY.CFG)
 # The table.
 v24_size=$(stat -c %s "$root/samples/MYSHELL.CFG")
 leg_size=$(stat -c %s "$root/bench/data/MY.CFG")
-awk -v v24t="$v24_tool" -v v24c="$v24_cp" -v legt="$leg_tool" -v legc="$leg_cp" \
-  -v lt="$large_tool" -v lc="$large_cat" -v lsize="$large_size" -v lout="$large_out" \
-  -v mts="$mem_tool_small" -v mtl="$mem_tool_large" -v mcs="$mem_cp_small" \
+awk -v v24t="$v24_tool" -v v24f="$v24_floor" -v v24c="$v24_cp" \
+  -v legt="$leg_tool" -v legf="$leg_floor" -v legc="$leg_cp" \
+  -v lt="$large_tool" -v lf="$large_floor" -v lc="$large_cat" -v lsize="$large_size" \
+  -v lout="$large_out" -v mts="$mem_tool_small" -v mtl="$mem_tool_large" -v mcs="$mem_cp_small" \
   -v mcl="$mem_cp_large" -v v24size="$v24_size" -v legsize="$leg_size" \
   -v truns="$typical_runs" -v lruns="$large_runs" -v mruns="$memory_runs" '
   function verdict(ok) { return ok ? "met" : "**missed**" }
   BEGIN {
-    print "| measurement | qm_upgrd | floor | qm_upgrd / floor | target | |"
-    print "|---|---:|---:|---:|---|---|"
-    r = v24t / v24c
-    printf "| typical 2.4 file (samples/MYSHELL.CFG, %d B): median wall time | %.2f ms | cp %.2f ms | %.2f | <= 1.3 | %s |\n", v24size, v24t / 1000, v24c / 1000, r, verdict(r <= 1.3)
-    r = legt / legc
-    printf "| typical legacy file (bench/data/MY.CFG, %d B, with MY.COL, MY.KEY): median wall time | %.2f ms | cp %.2f ms | %.2f | <= 1.3 | %s |\n", legsize, legt / 1000, legc / 1000, r, verdict(r <= 1.3)
-    r = lt / lc
-    printf "| large 2.4 file (%.1f MB in, %.1f MB out): median wall time | %.1f ms | cat %.1f ms | %.2f | <= 2 | %s |\n", lsize / 1e6, lout / 1e6, lt / 1000, lc / 1000, r, verdict(r <= 2)
-    printf "| large 2.4 file: throughput (MB of input per second) | %.0f MB/s | cat %.0f MB/s | | | |\n", lsize / lt, lsize / lc
+    print "| measurement | qm_upgrd | floor: copy and sync | qm_upgrd / floor | target | | copy alone | qm_upgrd / copy alone |"
+    print "|---|---:|---:|---:|---|---|---:|---:|"
+    r = v24t / v24f
+    printf "| typical 2.4 file (samples/MYSHELL.CFG, %d B): median wall time | %.2f ms | cp + sync %.2f ms | %.2f | <= 1.3 | %s | cp %.2f ms | %.2f |\n", v24size, v24t / 1000, v24f / 1000, r, verdict(r <= 1.3), v24c / 1000, v24t / v24c
+    r = legt / legf
+    printf "| typical legacy file (bench/data/MY.CFG, %d B, with MY.COL, MY.KEY): median wall time | %.2f ms | cp + sync %.2f ms | %.2f | <= 2 | %s | cp %.2f ms | %.2f |\n", legsize, legt / 1000, legf / 1000, r, verdict(r <= 2), legc / 1000, legt / legc
+    r = lt / lf
+    printf "| large 2.4 file (%.1f MB in, %.1f MB out): median wall time | %.1f ms | cat + sync %.1f ms | %.2f | <= 2 | %s | cat %.1f ms | %.2f |\n", lsize / 1e6, lout / 1e6, lt / 1000, lf / 1000, r, verdict(r <= 2), lc / 1000, lt / lc
+    printf "| large 2.4 file: throughput (MB of input per second) | %.0f MB/s | cat + sync %.0f MB/s | | | | cat %.0f MB/s | |\n", lsize / lt, lsize / lf, lsize / lc
     d = mts - mcs
-    printf "| peak resident memory, 1 MB input | %d KiB | cp %d KiB | %+d KiB | <= cp + 1024 KiB | %s |\n", mts, mcs, d, verdict(d <= 1024)
+    printf "| peak resident memory, 1 MB input | %d KiB | cp %d KiB | %+d KiB | <= cp + 1024 KiB | %s | | |\n", mts, mcs, d, verdict(d <= 1024)
     d = mtl - mcl
-    printf "| peak resident memory, 50 MB input | %d KiB | cp %d KiB | %+d KiB | <= cp + 1024 KiB | %s |\n", mtl, mcl, d, verdict(d <= 1024)
+    printf "| peak resident memory, 50 MB input | %d KiB | cp %d KiB | %+d KiB | <= cp + 1024 KiB | %s | | |\n", mtl, mcl, d, verdict(d <= 1024)
     d = mtl - mts
-    printf "| peak memory growth, 1 MB to 50 MB input | %+d KiB | cp %+d KiB | | the same (within 64 KiB) | %s |\n", d, mcl - mcs, verdict(d >= -64 && d <= 64)
-    printf "\nMedians of %d runs (typical) and %d runs (large) of each command, alternating with the floor, a fresh option file for every run; peak memory the largest of %d runs with address-space randomisation off.\n", truns, lruns, mruns
+    printf "| peak memory growth, 1 MB to 50 MB input | %+d KiB | cp %+d KiB | | the same (within 64 KiB) | %s | | |\n", d, mcl - mcs, verdict(d >= -64 && d <= 64)
+    printf "\nMedians of %d runs (typical) and %d runs (large) of each command, taking turns with the floor and the copy alone, a fresh option file for every run; peak memory the largest of %d runs with address-space randomisation off.\n", truns, lruns, mruns
   }'
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr)."

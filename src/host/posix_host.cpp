@@ -160,6 +160,7 @@ std::string CommandTail(int argc, char** argv) {
 
 PosixHost::PosixHost() {
   for (int& fd : reading_) fd = -1;
+  for (Written& slot : writing_) slot.fd = -1;
   struct sigaction action = {};
   action.sa_handler = OnBreak;
   sigemptyset(&action.sa_mask);
@@ -187,48 +188,77 @@ int PosixHost::OpenRead(std::string_view name, Handle* handle) {
   return 0;
 }
 
-int PosixHost::Create(std::string_view name, Handle /*like*/, Handle* handle) {
+int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   std::string path = HostPath(name);
-  // A file its owner may not write is read-only, like a file with the DOS
-  // attribute: creating over it is refused even for a user whom the system
-  // lets write anything.
   struct stat existing;
-  if (lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-      (existing.st_mode & S_IWUSR) == 0)
-    return kAccessDenied;
-  // O_NOFOLLOW: a symbolic link planted at the scratch name fails (ELOOP),
-  // so the scratch file is never written through a link. The file is
-  // emptied only after it is known not to be a file being read.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return Failure(errno, path);
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int error = DosError(errno);
+  if (lstat(path.c_str(), &existing) == 0) {
+    // Only a plain file is written into: a link is never followed, and a
+    // named pipe, a socket, a device or a folder is refused before it is
+    // opened, since opening one may wait for ever or do something to it.
+    if (!S_ISREG(existing.st_mode)) return kAccessDenied;
+    // A file its owner may not write is read-only, like a file with the DOS
+    // attribute: creating over it is refused even for a user whom the
+    // system lets write anything.
+    if ((existing.st_mode & S_IWUSR) == 0) return kAccessDenied;
+  }
+  struct stat model;
+  if (fstat(like, &model) != 0) return DosError(errno);
+  // Against what may be put at the name after the lstat: O_NOFOLLOW fails
+  // on a symbolic link (ELOOP), and with O_NONBLOCK a named pipe is refused
+  // at once, by the open when no one reads it (ENXIO), else by Prepare,
+  // instead of waiting for a reader. A new file starts readable by its
+  // owner alone. The file is emptied only after it is known to be none of
+  // the files being read.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return errno == ENXIO ? kAccessDenied : Failure(errno, path);
+  int error = Prepare(fd, model);
+  if (error != 0) {
     close(fd);
     return error;
   }
+  for (Written& slot : writing_) {
+    if (slot.fd < 0) {
+      slot = {fd, mode_t(model.st_mode & 0777)};
+      break;
+    }
+  }
+  *handle = fd;
+  return 0;
+}
+
+int PosixHost::Prepare(int fd, const struct stat& model) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return DosError(errno);
+  if (!S_ISREG(st.st_mode)) return kAccessDenied;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return DosError(errno);
   // A file with other names (a companion file, a kept NAME.OLD) would be
   // emptied under all of them.
-  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
-    close(fd);
-    return kAccessDenied;
-  }
+  if (st.st_nlink > 1) return kAccessDenied;
   for (int reading : reading_) {
     struct stat other;
     if (reading >= 0 && fstat(reading, &other) == 0 && other.st_dev == st.st_dev &&
-        other.st_ino == st.st_ino) {
-      close(fd);
+        other.st_ino == st.st_ino)
       return kAccessDenied;
+  }
+  // The option file's owner and group where the system allows it (root may
+  // give a file away; a user may give it a group of their own), else the
+  // running user's. Done first: a change of owner may clear mode bits.
+  if (st.st_uid != model.st_uid || st.st_gid != model.st_gid) {
+    if (fchown(fd, model.st_uid, model.st_gid) != 0) {
+      if (errno != EPERM) return DosError(errno);
+      if (st.st_gid != model.st_gid && fchown(fd, uid_t(-1), model.st_gid) != 0 && errno != EPERM)
+        return DosError(errno);
     }
   }
+  // Never wider than the option file, before a byte of it is written, but
+  // writable by its owner, so that a scratch file a stopped run leaves
+  // behind is not refused as read-only by the next run.
+  mode_t writing = mode_t((model.st_mode & 0777) | S_IWUSR);
+  if ((st.st_mode & 07777) != writing && fchmod(fd, writing) != 0) return DosError(errno);
   // A file that is empty already is left alone: truncating it anyway makes
   // some file systems write it out at close.
-  if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
-    int error = DosError(errno);
-    close(fd);
-    return error;
-  }
-  *handle = fd;
+  if (st.st_size != 0 && ftruncate(fd, 0) != 0) return DosError(errno);
   return 0;
 }
 
@@ -264,6 +294,12 @@ int PosixHost::Write(Handle handle, const unsigned char* data, std::size_t size)
 }
 
 int PosixHost::Commit(Handle handle) {
+  // The final permissions are the option file's. They differ from those
+  // the file was written with only when its owner may not write the option
+  // file; set before the sync, which puts them on the disk with the data.
+  for (const Written& slot : writing_)
+    if (slot.fd == handle && (slot.mode & S_IWUSR) == 0 && fchmod(handle, slot.mode) != 0)
+      return DosError(errno);
   if (fsync(handle) != 0) return DosError(errno);
   return 0;
 }
@@ -271,6 +307,8 @@ int PosixHost::Commit(Handle handle) {
 int PosixHost::Close(Handle handle) {
   for (int& slot : reading_)
     if (slot == handle) slot = -1;
+  for (Written& slot : writing_)
+    if (slot.fd == handle) slot.fd = -1;
   if (close(handle) != 0 && errno != EINTR) return DosError(errno);
   return 0;
 }
@@ -324,7 +362,13 @@ int PosixHost::Delete(std::string_view name) {
 int PosixHost::CommitFolder(std::string_view name) {
   std::string folder = Parent(HostPath(name));
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failure(errno, folder);
+  if (fd < 0 && errno == EACCES) {
+    // A folder its user may write but not read cannot be opened to sync it
+    // alone: sync everything instead.
+    sync();
+    return 0;
+  }
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : DosError(errno);
   // A file system that cannot sync a folder has nothing of it to lose.
   int error = fsync(fd) != 0 && errno != EINVAL ? DosError(errno) : 0;
   close(fd);

@@ -2,6 +2,8 @@
 // The DOS platform on Linux.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -30,8 +32,18 @@ class PosixHost final : public Host {
   [[noreturn]] void Exit(int status) override;
 
  private:
+  // Checks a file just opened for writing, gives it the owner of `model`
+  // and its permissions (but writable by its owner), and empties it.
+  int Prepare(int fd, const struct stat& model);
+
   static constexpr int kMaxReading = 8;
   int reading_[kMaxReading];  // descriptors open for reading, -1 when free
+  struct Written {
+    int fd;       // -1 when free
+    mode_t mode;  // the permissions the file gets when it is complete
+  };
+  static constexpr int kMaxWriting = 4;
+  Written writing_[kMaxWriting];
 };
 
 // The arguments joined with one blank, as DOS hands a program its command

@@ -215,8 +215,10 @@ int WindowsHost::Close(Handle handle) {
 
 int WindowsHost::Rename(std::string_view from, std::string_view to) {
   // No MOVEFILE_REPLACE_EXISTING: an existing `to` fails with
-  // ERROR_ALREADY_EXISTS, access denied.
-  if (!MoveFileExA(Path(from).c_str(), Path(to).c_str(), 0)) return LastError();
+  // ERROR_ALREADY_EXISTS, access denied. MOVEFILE_WRITE_THROUGH: the call
+  // returns once the rename is on the disk.
+  if (!MoveFileExA(Path(from).c_str(), Path(to).c_str(), MOVEFILE_WRITE_THROUGH))
+    return LastError();
   return 0;
 }
 
@@ -225,7 +227,7 @@ int WindowsHost::Delete(std::string_view name) {
   return 0;
 }
 
-// A rename is on the disk once MoveFileEx returns: NTFS logs it, and a
+// Each rename is written through to the disk by MoveFileEx itself, and a
 // folder cannot be flushed on its own.
 int WindowsHost::CommitFolder(std::string_view /*name*/) {
   return 0;

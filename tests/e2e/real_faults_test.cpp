@@ -195,5 +195,56 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, KeyboardBreak,
                                            PartOfAFile{"legacy", "C:\\ZELTA\r\n.;C:\\TEX\r\n"}),
                          testing_host::ByLabel());
 
+// An install script run as root upgrades a user's private option file: the
+// scratch file is the user's and private from its creation, and so is the
+// new option file. The option file is a named pipe fed in two parts, so that
+// the run waits with the scratch file open, where it can be looked at.
+TEST(RealFaults, TheNewFileKeepsTheOptionFilesOwnerAndPermissions) {
+  if (!IsRoot()) GTEST_SKIP() << "giving the option file to another user needs root";
+  const fs::path cases = fs::path(QM_CASES) / "v24-full-tex-install";
+  const std::string input = ReadBytes(cases / "in/MY.CFG");
+  TempDir dir;
+  const fs::path cfg = dir.path() / "MY.CFG";
+  const fs::path scratch = dir.path() / "upgrade.tmp";
+  ASSERT_EQ(0, mkfifo(cfg.c_str(), 0600));
+  ASSERT_EQ(0, chmod(cfg.c_str(), 0600));
+  if (chown(cfg.c_str(), kNobody, kNobody) != 0)
+    GTEST_SKIP() << "this machine does not let root give a file to another user";
+  signal(SIGPIPE, SIG_IGN);  // a run that stops early fails the test, not the process
+
+  Started started = Start(QM_BINARY, {"MY"}, dir.path());
+  struct stat written = {};
+  bool seen = false;
+  {
+    std::ofstream feed(cfg, std::ios::binary);  // waits for the reader
+    // The header, which the run reads before it creates the scratch file and
+    // opens the option file again; the whole file follows once it waits in
+    // that second open's first read.
+    feed << "[Quillmar V2.4]\r\n" << std::flush;
+    for (int i = 0; i < 500 && !fs::exists(scratch); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    seen = stat(scratch.c_str(), &written) == 0;
+    feed << input << std::flush;
+  }
+  Outcome outcome = Finish(started);
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("", outcome.out);
+  ASSERT_TRUE(seen) << "no upgrade.tmp while the run waited";
+  EXPECT_EQ(0600u, written.st_mode & 07777);
+  EXPECT_EQ(uid_t(kNobody), written.st_uid);
+  EXPECT_EQ(gid_t(kNobody), written.st_gid);
+  struct stat result = {};
+  ASSERT_EQ(0, stat(cfg.c_str(), &result));
+  EXPECT_TRUE(S_ISREG(result.st_mode));
+  EXPECT_EQ(0600u, result.st_mode & 07777);
+  EXPECT_EQ(uid_t(kNobody), result.st_uid);
+  EXPECT_EQ(gid_t(kNobody), result.st_gid);
+  EXPECT_EQ(ReadBytes(cases / "out/MY.CFG"), ReadBytes(cfg));
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "MY.OLD"));
+  EXPECT_FALSE(fs::exists(scratch));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Runs whose set-up a case folder cannot hold: hard links, symbolic links.
+// Runs whose set-up a case folder cannot hold: hard links, symbolic links,
+// a named pipe.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include "e2e/run_binary.h"
 #include "support/param_label.h"
@@ -68,6 +75,33 @@ TEST(ScratchFile, ALinkAtItsNameIsRefusedAndItsTargetKept) {
           {"MY.CFG", input}, {"victim", "precious\r\n"}, {"upgrade.tmp", link.scratch}};
       EXPECT_EQ(expected, Tree(dir.path()));
     }
+  }
+}
+
+// A named pipe at the scratch name: opening it for writing would wait for a
+// reader that never comes. The run ends at once, and nothing is changed.
+TEST(ScratchFile, ANamedPipeAtItsNameIsRefusedAtOnce) {
+  for (const std::string& input : {kSectioned, kLegacy}) {
+    TempDir dir;
+    WriteBytes(dir.path() / "MY.CFG", input);
+    ASSERT_EQ(0, mkfifo((dir.path() / "upgrade.tmp").c_str(), 0644));
+
+    Started started = Start(QM_BINARY, {"MY"}, dir.path());
+    siginfo_t info = {};
+    for (int i = 0; i < 1000 && info.si_pid == 0; ++i) {
+      waitid(P_PID, id_t(started.pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if (info.si_pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (info.si_pid == 0) {
+      kill(started.pid, SIGKILL);
+      ADD_FAILURE() << "the run still waits after 10 seconds";
+    }
+    Outcome outcome = Finish(started);
+
+    EXPECT_EQ(5, outcome.status);
+    EXPECT_EQ(kRuntimeError5, outcome.out.substr(0, kRuntimeError5.size()));
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "upgrade.tmp"));
+    EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", input}}), Tree(dir.path()));
   }
 }
 

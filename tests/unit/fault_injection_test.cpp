@@ -129,6 +129,11 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
             EXPECT_EQ(bytes, host.files["SHELL\\" + name]);
           }
         }
+        // Nothing is renamed after a failed sync: the new file is still the
+        // scratch file.
+        if (host.failed() == "Commit") {
+          EXPECT_EQ(1u, host.files.count("SHELL\\upgrade.tmp"));
+        }
         EXPECT_EQ("not ours\r\n", host.files["OTHER.TXT"]);
         for (const auto& [name, bytes] : host.files)
           EXPECT_TRUE(name == "OTHER.TXT" || StartsWithText(name, "SHELL\\")) << name;

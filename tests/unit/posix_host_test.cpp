@@ -4,9 +4,12 @@
 #include "host/posix_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,28 +120,166 @@ TEST_F(PosixHostTest, OpenFailuresGiveDosNumbers) {
 }
 
 TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
+  Put("LIKE", "model");
+  host::Handle like;
+  ASSERT_EQ(0, host_.OpenRead("LIKE", &like));
   Put("target", "safe");
   fs::create_symlink("target", "upgrade.tmp");
   host::Handle h;
-  EXPECT_EQ(5, host_.Create("upgrade.tmp", 0, &h));
+  EXPECT_EQ(5, host_.Create("upgrade.tmp", like, &h));
   EXPECT_EQ("safe", Get("target"));
 
   // A hard link, whether its other name is being read or not.
   Put("MY.KEY", "keys");
   fs::create_hard_link("MY.KEY", "LINKED.TMP");
-  EXPECT_EQ(5, host_.Create("linked.tmp", 0, &h));
+  EXPECT_EQ(5, host_.Create("linked.tmp", like, &h));
   EXPECT_EQ("keys", Get("MY.KEY"));
 
   // The file being read, under another case of its name.
   Put("MY.CFG", "settings");
   host::Handle reading;
   ASSERT_EQ(0, host_.OpenRead("MY.CFG", &reading));
-  EXPECT_EQ(5, host_.Create("my.cfg", 0, &h));
+  EXPECT_EQ(5, host_.Create("my.cfg", like, &h));
   EXPECT_EQ("settings", Get("MY.CFG"));
   EXPECT_EQ(0, host_.Close(reading));
-  ASSERT_EQ(0, host_.Create("my.cfg", 0, &h));  // no longer being read
+  ASSERT_EQ(0, host_.Create("my.cfg", like, &h));  // no longer being read
   EXPECT_EQ(0, host_.Close(h));
   EXPECT_EQ("", Get("MY.CFG"));
+  EXPECT_EQ(0, host_.Close(like));
+}
+
+// Opening a named pipe for writing waits for a reader, a device may act on
+// an open: neither is opened, and the refusal comes at once.
+TEST_F(PosixHostTest, CreateRefusesWhatIsNoPlainFileWithoutWaiting) {
+  Put("MY.CFG", "settings");
+  host::Handle like;
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+  struct Special {
+    const char* label;
+    bool (*make)(const char* path);
+    bool (*is)(const fs::path& path);
+  };
+  const Special specials[] = {
+      {"named pipe", [](const char* path) { return mkfifo(path, 0666) == 0; },
+       [](const fs::path& path) { return fs::is_fifo(path); }},
+      {"socket",
+       [](const char* path) {
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address = {};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+         bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         close(fd);
+         return bound;
+       },
+       [](const fs::path& path) { return fs::is_socket(path); }},
+      {"folder", [](const char* path) { return mkdir(path, 0777) == 0; },
+       [](const fs::path& path) { return fs::is_directory(path); }},
+  };
+  for (const Special& special : specials) {
+    SCOPED_TRACE(special.label);
+    ASSERT_TRUE(special.make("upgrade.tmp"));
+    alarm(10);  // a create that waits ends the test instead
+    host::Handle h;
+    EXPECT_EQ(5, host_.Create("upgrade.tmp", like, &h));
+    alarm(0);
+    EXPECT_TRUE(special.is("upgrade.tmp"));
+    fs::remove("upgrade.tmp");
+  }
+  EXPECT_EQ(0, host_.Close(like));
+}
+
+mode_t Mode(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The scratch file never grants more than the option file, from its first
+// byte on, yet its owner may write it until it is complete; then it has the
+// option file's permission bits and no others.
+TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesPermissions) {
+  struct Case {
+    mode_t option;   // of the option file
+    mode_t writing;  // of the scratch file while it is written
+    mode_t final;    // after the commit
+  };
+  const Case cases[] = {
+      {0600, 0600, 0600}, {0640, 0640, 0640}, {0644, 0644, 0644}, {0664, 0664, 0664},
+      {0400, 0600, 0400}, {0444, 0644, 0444}, {0604, 0604, 0604}, {06755, 0755, 0755},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.option) + (existing ? ", over an existing file" : ""));
+      Put("MY.CFG", "settings");
+      ASSERT_EQ(0, chmod("MY.CFG", c.option));
+      if (existing) {
+        Put("upgrade.tmp", "left behind");
+        ASSERT_EQ(0, chmod("upgrade.tmp", 0666));
+      }
+      host::Handle like, h;
+      ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+      ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
+      EXPECT_EQ(c.writing, Mode("upgrade.tmp"));
+      EXPECT_EQ("", Get("upgrade.tmp"));
+      const unsigned char data[] = "new";
+      ASSERT_EQ(0, host_.Write(h, data, 3));
+      ASSERT_EQ(0, host_.Commit(h));
+      EXPECT_EQ(c.final, Mode("upgrade.tmp"));
+      EXPECT_EQ(0, host_.Close(h));
+      EXPECT_EQ(0, host_.Close(like));
+      EXPECT_EQ("new", Get("upgrade.tmp"));
+      fs::remove("upgrade.tmp");
+      ASSERT_EQ(0, chmod("MY.CFG", 0600));
+    }
+  }
+}
+
+// Root gives the scratch file the option file's owner and group; a user
+// who may not keeps it as their own, and that is no error.
+TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  constexpr uid_t kNobody = 65534;
+  Put("MY.CFG", "settings");
+  if (chown("MY.CFG", kNobody, kNobody) != 0)
+    GTEST_SKIP() << "this machine does not let root give a file to another user";
+  ASSERT_EQ(0, chmod("MY.CFG", 0600));
+  host::Handle like, h;
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+  ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
+  struct stat st;
+  ASSERT_EQ(0, stat("upgrade.tmp", &st));
+  EXPECT_EQ(kNobody, st.st_uid);
+  EXPECT_EQ(kNobody, st.st_gid);
+  EXPECT_EQ(0600u, st.st_mode & 07777);
+  EXPECT_EQ(0, host_.Commit(h));
+  EXPECT_EQ(0, host_.Close(h));
+  fs::remove("upgrade.tmp");
+
+  // The same as the user nobody, with an option file of root's that
+  // everyone may write.
+  ASSERT_EQ(0, chown("MY.CFG", 0, 0));
+  ASSERT_EQ(0, chmod("MY.CFG", 0666));
+  ASSERT_EQ(0, chmod(".", 0777));
+  ASSERT_EQ(0, setegid(kNobody));
+  ASSERT_EQ(0, seteuid(kNobody));
+  int created = host_.Create("upgrade.tmp", like, &h);
+  int committed = created == 0 ? host_.Commit(h) : -1;
+  if (created == 0) host_.Close(h);
+  ASSERT_EQ(0, seteuid(0));
+  ASSERT_EQ(0, setegid(0));
+  EXPECT_EQ(0, created);
+  EXPECT_EQ(0, committed);
+  ASSERT_EQ(0, stat("upgrade.tmp", &st));
+  EXPECT_EQ(kNobody, st.st_uid);
+  EXPECT_EQ(0666u, st.st_mode & 07777);
+  EXPECT_EQ(0, host_.Close(like));
+}
+
+TEST_F(PosixHostTest, CommitFolderSyncsTheFolderOfTheFile) {
+  Put("sub/MY.CFG", "x");
+  EXPECT_EQ(0, host_.CommitFolder("SUB\\MY.CFG"));
+  EXPECT_EQ(0, host_.CommitFolder("MY.CFG"));
+  EXPECT_EQ(3, host_.CommitFolder("NODIR\\MY.CFG"));
 }
 
 TEST_F(PosixHostTest, ShowNameTurnsBackslashesIntoSlashes) {
