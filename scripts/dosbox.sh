@@ -1,0 +1,66 @@
+# SPDX-License-Identifier: MIT
+# Helpers for running DOS programs under DOSBox, headless; sourced by
+# scripts/test-dos.sh, scripts/package-dos.sh and bench/dos.sh.
+#
+#   dosbox_install           installs dosbox when it is missing
+#   dosbox_conf DIR FILE     writes FILE, a configuration that mounts DIR as
+#                            drive C:, puts C:\BIN on the PATH, runs
+#                            C:\RUN.BAT and ends DOSBox
+#   dosbox_start FILE SECS   starts DOSBox on FILE in the background, bounded
+#                            to SECS seconds; its pid in $dosbox_pid, its
+#                            messages in FILE.log
+#   dosbox_wait              waits for it; its status is timeout's (124
+#                            when the time ran out)
+#   dos_lines FILE LINE...   writes the lines to FILE with CR LF ends
+
+dosbox_install() {
+  command -v dosbox >/dev/null && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get update >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends dosbox >/dev/null
+}
+
+# With -conf DOSBox reads no user configuration. A batch file started from
+# the autoexec without CALL would take the autoexec's place, and the EXIT
+# after it would never run. cycles=max: the default "auto" runs a program
+# started from the autoexec about five times slower.
+dosbox_conf() {
+  local dir=$1 file=$2
+  cat >"$file" <<EOF
+[dosbox]
+memsize=16
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "$dir"
+c:
+set PATH=C:\\BIN;Z:\\
+call C:\\RUN.BAT
+exit
+EOF
+}
+
+dosbox_start() {
+  local conf=$1 secs=$2
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 "$secs" \
+    dosbox -conf "$conf" </dev/null >>"$conf.log" 2>&1 &
+  dosbox_pid=$!
+}
+
+dosbox_wait() {
+  local status=0
+  wait "$dosbox_pid" || status=$?
+  return "$status"
+}
+
+dos_lines() {
+  local file=$1
+  shift
+  printf '%s\r\n' "$@" >"$file"
+}
