@@ -12,6 +12,9 @@
 #   dosbox_wait              waits for it; its status is timeout's (124
 #                            when the time ran out)
 #   dos_lines FILE LINE...   writes the lines to FILE with CR LF ends
+#   dos_status_bat FILE      writes FILE, a batch file that writes the exit
+#                            status of the program run before it to the file
+#                            its argument names (CALL it: ST.BAT C:\R\X.ST)
 
 dosbox_install() {
   command -v dosbox >/dev/null && return 0
@@ -63,4 +66,16 @@ dos_lines() {
   local file=$1
   shift
   printf '%s\r\n' "$@" >"$file"
+}
+
+# The first "if errorlevel N" that holds, from 255 down, names the status.
+dos_status_bat() {
+  local n
+  {
+    printf '@echo off\r\n'
+    for ((n = 255; n >= 1; n--)); do printf 'if errorlevel %d goto s%d\r\n' "$n" "$n"; done
+    printf 'echo 0>%%1\r\ngoto end\r\n'
+    for ((n = 255; n >= 1; n--)); do printf ':s%d\r\necho %d>%%1\r\ngoto end\r\n' "$n" "$n"; done
+    printf ':end\r\n'
+  } >"$1"
 }

@@ -56,17 +56,7 @@ drive=$work/C
 mkdir -p "$drive/BIN" "$drive/R" "$work/gen"
 cp "$com" "$drive/BIN/QM_UPGRD.COM"
 
-# The exit status: the first "if errorlevel N" that holds, from 255 down,
-# names it. %1 is the case's folder name.
-{
-  printf '@echo off\r\n'
-  for ((n = 255; n >= 1; n--)); do printf 'if errorlevel %d goto s%d\r\n' "$n" "$n"; done
-  printf 'echo 0>C:\\R\\%%1.ST\r\ngoto end\r\n'
-  for ((n = 255; n >= 1; n--)); do
-    printf ':s%d\r\necho %d>C:\\R\\%%1.ST\r\ngoto end\r\n' "$n" "$n"
-  done
-  printf ':end\r\n'
-} >"$drive/ST.BAT"
+dos_status_bat "$drive/ST.BAT"
 
 # why_not_dos FOLDER: prints why the case does not apply to DOS, or nothing.
 why_not_dos() {
@@ -124,7 +114,7 @@ for folder in "$cases"/*/; do
   [ -d "$folder/in" ] && cp -r "$folder/in/." "$drive/$id/"
   line="QM_UPGRD"
   [ "${#case_args[@]}" -gt 0 ] && line+=" ${case_args[*]}"
-  printf 'cd \\%s\r\n%s>C:\\R\\%s.OUT\r\ncall C:\\ST.BAT %s\r\n' "$id" "$line" "$id" "$id" \
+  printf 'cd \\%s\r\n%s>C:\\R\\%s.OUT\r\ncall C:\\ST.BAT C:\\R\\%s.ST\r\n' "$id" "$line" "$id" "$id" \
     >"$work/$id.bat"
   names+=("$name")
   sources+=("$folder")
