@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "driver/driver.h"
 
-#include "driver/run_state.h"
-#include "driver/split_path.h"
 #include "keyed/keyed_upgrade.h"
 #include "legacy/legacy_upgrade.h"
+#include "state/run_state.h"
+#include "state/split_path.h"
 #include "textio/abort.h"
 
 namespace {
@@ -13,8 +13,8 @@ bool IsSeparator(char c) {
   return static_cast<unsigned char>(c) <= 0x20;
 }
 
-std::string ShownCfgName() {
-  return host::Current().ShowName(G.CfgName);
+ShortString ShownCfgName() {
+  return ShownName(G.CfgName);
 }
 
 [[noreturn]] void ShowUsage() {

@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "driver/driver.h"
 
-#ifdef _WIN32
+#if defined(QM_DOS)
+#include "host/dos_host.h"
+
+// Called by the start file; freestanding, main is an ordinary function.
+extern "C" int main() {
+  host::DosHost dos;
+  host::SetCurrent(&dos);
+  RunUpgrade(host::CommandTail());
+}
+#elif defined(_WIN32)
 #include "host/windows_host.h"
 
 int main() {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace host {
@@ -30,26 +29,42 @@ inline constexpr std::size_t kMaxName = 79;
 // Every operation returns 0 on success or a DOS error number.
 class Host {
  public:
-  virtual ~Host() = default;
-
   virtual int OpenRead(std::string_view name, Handle* handle) = 0;
-  // Creates the file or empties an existing one. Never follows a symbolic
-  // link at the name, and never empties a file this process has open for
-  // reading (both fail with access denied).
-  virtual int Create(std::string_view name, Handle* handle) = 0;
+  // Creates the file or empties an existing one, owned like the file open
+  // as `like` and with its permissions where the host has such things, but
+  // writable by its owner while it is written. Never follows a link, never
+  // empties a file this process has open for reading, and refuses anything
+  // that is not a plain file (all access denied).
+  virtual int Create(std::string_view name, Handle like, Handle* handle) = 0;
   // Reads up to `size` bytes; `*got` is 0 at the end of the file.
   virtual int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) = 0;
   // Writes all `size` bytes; storing fewer is a disk write error.
   virtual int Write(Handle handle, const unsigned char* data, std::size_t size) = 0;
+  // The file written is complete: gives it its final permissions (those of
+  // the file it was created like) and puts its data on the disk.
+  virtual int Commit(Handle handle) = 0;
   virtual int Close(Handle handle) = 0;
   // Never replaces an existing file: an existing `to` is access denied.
   virtual int Rename(std::string_view from, std::string_view to) = 0;
   virtual int Delete(std::string_view name) = 0;
+  // Puts the renames and deletes done in the folder that holds the file
+  // `name` on the disk.
+  virtual int CommitFolder(std::string_view name) = 0;
+
+  // The run's one block of memory that grows with the input, resized to
+  // `size` bytes with its contents kept; null when there is not enough
+  // memory, and the block is then as it was. Size 0 releases it.
+  virtual void* Resize(void* block, std::size_t size) = 0;
 
   virtual int WriteStdout(std::string_view text) = 0;
-  // A DOS name as a message shows it to the user of this host.
-  virtual std::string ShowName(std::string_view name) = 0;
+  // Turns a DOS name, in place, into the form in which a message shows it
+  // to the user of this host.
+  virtual void ShowName(char* name, std::size_t size) = 0;
   [[noreturn]] virtual void Exit(int status) = 0;
+
+ protected:
+  // Hosts live as long as the process; none is deleted through this class.
+  ~Host() = default;
 };
 
 // The host the run uses; set once before the run starts.

@@ -187,7 +187,7 @@ int PosixHost::OpenRead(std::string_view name, Handle* handle) {
   return 0;
 }
 
-int PosixHost::Create(std::string_view name, Handle* handle) {
+int PosixHost::Create(std::string_view name, Handle /*like*/, Handle* handle) {
   std::string path = HostPath(name);
   // A file its owner may not write is read-only, like a file with the DOS
   // attribute: creating over it is refused even for a user whom the system
@@ -263,6 +263,11 @@ int PosixHost::Write(Handle handle, const unsigned char* data, std::size_t size)
   return WriteAll(handle, data, size);
 }
 
+int PosixHost::Commit(Handle handle) {
+  if (fsync(handle) != 0) return DosError(errno);
+  return 0;
+}
+
 int PosixHost::Close(Handle handle) {
   for (int& slot : reading_)
     if (slot == handle) slot = -1;
@@ -307,15 +312,31 @@ int PosixHost::Delete(std::string_view name) {
   return 0;
 }
 
+int PosixHost::CommitFolder(std::string_view name) {
+  std::string folder = Parent(HostPath(name));
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failure(errno, folder);
+  // A file system that cannot sync a folder has nothing of it to lose.
+  int error = fsync(fd) != 0 && errno != EINVAL ? DosError(errno) : 0;
+  close(fd);
+  return error;
+}
+
+void* PosixHost::Resize(void* block, std::size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
 int PosixHost::WriteStdout(std::string_view text) {
   return WriteAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
-std::string PosixHost::ShowName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown)
-    if (c == '\\') c = '/';
-  return shown;
+void PosixHost::ShowName(char* name, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    if (name[i] == '\\') name[i] = '/';
 }
 
 void PosixHost::Exit(int status) {

@@ -16,14 +16,17 @@ class PosixHost final : public Host {
   PosixHost();
 
   int OpenRead(std::string_view name, Handle* handle) override;
-  int Create(std::string_view name, Handle* handle) override;
+  int Create(std::string_view name, Handle like, Handle* handle) override;
   int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
   int Write(Handle handle, const unsigned char* data, std::size_t size) override;
+  int Commit(Handle handle) override;
   int Close(Handle handle) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Delete(std::string_view name) override;
+  int CommitFolder(std::string_view name) override;
+  void* Resize(void* block, std::size_t size) override;
   int WriteStdout(std::string_view text) override;
-  std::string ShowName(std::string_view name) override;
+  void ShowName(char* name, std::size_t size) override;
   [[noreturn]] void Exit(int status) override;
 
  private:

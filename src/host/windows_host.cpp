@@ -136,7 +136,9 @@ int WindowsHost::OpenRead(std::string_view name, Handle* handle) {
   return Keep(file, true, handle);
 }
 
-int WindowsHost::Create(std::string_view name, Handle* handle) {
+// A new file takes the access rights of its folder, as every file created
+// on Windows does; `like` has nothing to give it.
+int WindowsHost::Create(std::string_view name, Handle /*like*/, Handle* handle) {
   std::string path = Path(name);
   // Opened without emptying it first, so that a file this process is
   // reading (under this name, another case of it, or a hard link) is
@@ -146,7 +148,12 @@ int WindowsHost::Create(std::string_view name, Handle* handle) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
-  if (GetFileType(file) == FILE_TYPE_DISK) {
+  // A device or a pipe at the name is no file to write the new one into.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return kAccessDenied;
+  }
+  {
     BY_HANDLE_FILE_INFORMATION target;
     if (!GetFileInformationByHandle(file, &target)) return Fail(file);
     // A link, or a file with other names (a companion file, a kept
@@ -190,6 +197,13 @@ int WindowsHost::Write(Handle handle, const unsigned char* data, std::size_t siz
   return WriteAll(slot->file, data, size);
 }
 
+int WindowsHost::Commit(Handle handle) {
+  Slot* slot = Find(handle);
+  if (slot == nullptr) return kGeneralFailure;
+  if (!FlushFileBuffers(slot->file)) return LastError();
+  return 0;
+}
+
 int WindowsHost::Close(Handle handle) {
   Slot* slot = Find(handle);
   if (slot == nullptr) return kGeneralFailure;
@@ -211,13 +225,26 @@ int WindowsHost::Delete(std::string_view name) {
   return 0;
 }
 
+// A rename is on the disk once MoveFileEx returns: NTFS logs it, and a
+// folder cannot be flushed on its own.
+int WindowsHost::CommitFolder(std::string_view /*name*/) {
+  return 0;
+}
+
+void* WindowsHost::Resize(void* block, std::size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
 int WindowsHost::WriteStdout(std::string_view text) {
   return WriteAll(stdout_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
-std::string WindowsHost::ShowName(std::string_view name) {
-  return std::string(name);
-}
+// A name is shown as it was typed.
+void WindowsHost::ShowName(char* /*name*/, std::size_t /*size*/) {}
 
 void WindowsHost::Exit(int status) {
   std::exit(status);

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "driver/run_state.h"
-#include "driver/split_path.h"
 #include "keyed/sections.h"
+#include "state/run_state.h"
+#include "state/split_path.h"
 #include "textio/abort.h"
 
 namespace {
@@ -41,7 +41,7 @@ void DispatchSection() {
 void UpgradeKeyed() {
   SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
   AssignName(G.TmpFile, Join(G.Dir, "upgrade.tmp"));
-  Create(G.TmpFile, Loc::kCreateScratchKeyed);
+  Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchKeyed);  // the option file is open
   OpenRead(G.CfgFile, Loc::kReopenSectioned);
   SkipLine(G.CfgFile);  // the header, not examined again
   Emit("[Quillmar V2.5]");

@@ -29,16 +29,16 @@ bool StartsBlockOrSection(std::string_view line) {
 
 void HandleFormats() {
   Emit(G.Line);
-  G.FormatTable.clear();
+  ClearFormats();
   ReadNext();
   while (IsFormatEntry(G.Line)) {
-    G.FormatTable.push_back(G.Line.view().substr(7));  // kept to 79 characters
+    AddFormat(G.Line.view().substr(7));  // kept to 79 characters
     ReadNext();
   }
   // The first line that is no entry is the default format's number.
   std::int16_t defaultFormat = ParseNumber(G.Line);
-  for (std::size_t j = 0; j < G.FormatTable.size(); ++j)
-    Emit("Format ", G.FormatTable[j], int(j) == defaultFormat ? " <" : "");
+  for (std::size_t j = 0; j < G.FormatTable.count; ++j)
+    Emit("Format ", G.FormatTable.entries[j], int(j) == defaultFormat ? " <" : "");
   Emit("UseBigTeX=0");
   ReadNext();
   Emit("FormatDirs=", G.Line);

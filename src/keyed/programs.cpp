@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The end of the keyed upgrade: "[Programs]" from ProgramTable, and the swap
 // of the option file and the scratch file.
-#include "driver/split_path.h"
 #include "keyed/keyed_upgrade.h"
 #include "keyed/sections.h"
+#include "state/split_path.h"
 #include "textio/abort.h"
 
 void CompleteUpgrade() {
@@ -33,7 +33,11 @@ void CompleteUpgrade() {
   Emit("MFjob MFjob=<MetaFontEnv,%PBp.MLG>%r:\\zelta\\mfjob.exe ", P[kMFjobArgs]);
   Emit("Shell =<,>#COMSPEC!");
 
+  // The new file is on the disk before it takes the option file's name, and
+  // the name is on the disk before the run reports success.
+  Commit(G.TmpFile, Loc::kCommitScratchKeyed);
   Close(G.TmpFile, Loc::kCloseScratchKeyed);
   RenameFile(G.TmpFile.name, G.CfgName, Loc::kRenameScratchToKeyed);
+  CommitFolder(G.CfgName, Loc::kCommitFolder);
   EndRun(0);
 }

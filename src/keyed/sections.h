@@ -3,7 +3,7 @@
 // and returns with Line holding the line after its section.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 void HandleTools();
 void HandleDirectories();

@@ -4,9 +4,9 @@
 // legacy file is kept as NAME.OLD and the sectioned file takes its name.
 #include <string_view>
 
-#include "driver/run_state.h"
-#include "driver/split_path.h"
 #include "legacy/legacy_upgrade.h"
+#include "state/run_state.h"
+#include "state/split_path.h"
 #include "textio/abort.h"
 
 namespace {
@@ -79,7 +79,7 @@ void WriteVideoFromColourFile() {
     WriteLine(G.TmpFile);
     Emit("SHADOWS=1");
   } else {
-    WriteMessage(host::Current().ShowName(colourName), ": No color config file.");
+    WriteMessage(ShownName(colourName), ": No color config file.");
   }
   Close(G.CfgFile, Loc::kCloseColourFile);
 }
@@ -109,6 +109,7 @@ void WriteMouseDefaults() {
 // The sectioned file takes the option file's name and is opened for the
 // keyed upgrade, after its header.
 void SwapInSectionedFile() {
+  Commit(G.TmpFile, Loc::kCommitScratchLegacy);
   Close(G.TmpFile, Loc::kCloseScratchLegacy);
   RenameFile(G.TmpFile.name, G.CfgName, Loc::kRenameScratchToSectioned);
   AssignName(G.CfgFile, G.CfgName);

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "driver/run_state.h"
-#include "driver/split_path.h"
+#include "state/run_state.h"
+#include "state/split_path.h"
 #include "textio/abort.h"
 
 namespace {
@@ -32,8 +32,7 @@ void ScanLegacyFile() {
   if (G.V23Layout) {
     G.DriveLetter = G.Line[0];
     SkipLine(G.CfgFile);
-    WriteMessage(host::Current().ShowName(G.CfgName),
-                 " is assumed to have Quillmar V2.3-config format");
+    WriteMessage(ShownName(G.CfgName), " is assumed to have Quillmar V2.3-config format");
   }
   ReadNext();
   ReadNext();
@@ -47,7 +46,7 @@ void ScanLegacyFile() {
 
   Close(G.CfgFile, Loc::kCloseLegacyScan);
   OpenRead(G.CfgFile, Loc::kReopenLegacy);
-  Create(G.TmpFile, Loc::kCreateScratchLegacy);
+  Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchLegacy);
 }
 
 void WriteDirectories() {

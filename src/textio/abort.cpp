@@ -1,23 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "textio/abort.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
 
 #include "host/host.h"
 
 void EndRun(int status) {
   host::Current().Exit(status);
-  std::abort();  // a host's Exit never comes back
+  __builtin_trap();  // a host's Exit never comes back
 }
 
 void Abort(int error, Loc loc) {
   // Standard output is written through, so everything written before is
   // already out; this line follows it.
-  char line[48];
-  auto where = static_cast<unsigned>(loc);
-  int n = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", error,
-                        where >> 16, where & 0xFFFFu);
-  host::Current().WriteStdout({line, static_cast<std::size_t>(n)});
+  constexpr char kHex[] = "0123456789ABCDEF";
+  char line[] = "Runtime error NNN at XXXX:XXXX.\r\n";
+  auto number = static_cast<unsigned>(error) % 1000u;
+  line[14] = char('0' + number / 100);
+  line[15] = char('0' + number / 10 % 10);
+  line[16] = char('0' + number % 10);
+  auto where = static_cast<std::uint32_t>(loc);
+  for (int i = 0; i < 4; ++i) {
+    line[21 + i] = kHex[(where >> (28 - 4 * i)) & 0xFu];
+    line[26 + i] = kHex[(where >> (12 - 4 * i)) & 0xFu];
+  }
+  host::Current().WriteStdout({line, sizeof line - 1});
   EndRun(error);
 }

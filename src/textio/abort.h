@@ -4,6 +4,9 @@
 
 #include "textio/location.h"
 
+// The runtime error of a run that needs more memory than there is.
+inline constexpr int kHeapOverflow = 203;
+
 // Ends the process with `status`.
 [[noreturn]] void EndRun(int status);
 

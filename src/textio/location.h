@@ -10,6 +10,8 @@
 #include <cstdint>
 
 enum class Loc : std::uint32_t {
+  kNone = 0,  // a file that is not open
+
   // Driver.
   kWriteStdout = 0x0001'0001,        // any message line
   kOpenOptionFile = 0x0001'0010,     // guarded; reading the first line
@@ -27,6 +29,7 @@ enum class Loc : std::uint32_t {
   kCloseColourFile = 0x0002'0070,
   kOpenKeyFile = 0x0002'0080,  // guarded; reading the key macros
   kCloseKeyFile = 0x0002'0090,
+  kCommitScratchLegacy = 0x0002'00D0,
   kCloseScratchLegacy = 0x0002'00A0,
   kRenameScratchToSectioned = 0x0002'00B0,
   kOpenSectioned = 0x0002'00C0,
@@ -37,6 +40,9 @@ enum class Loc : std::uint32_t {
   kCloseSectioned = 0x0003'0030,
   kRenameSectionedToOld = 0x0003'0040,
   kDeleteIntermediate = 0x0003'0050,
+  kFormatTable = 0x0003'0080,  // no memory left for one more format entry
+  kCommitScratchKeyed = 0x0003'0090,
   kCloseScratchKeyed = 0x0003'0060,
   kRenameScratchToKeyed = 0x0003'0070,
+  kCommitFolder = 0x0003'00A0,
 };

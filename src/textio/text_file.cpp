@@ -54,7 +54,7 @@ bool Refill(TextFile& file) {
 }
 
 void ForgetFile(TextFile& file) {
-  Opened(file, TextFile::Mode::kClosed, -1, Loc::kOpenOptionFile);
+  Opened(file, TextFile::Mode::kClosed, 0, Loc::kNone);
   file.name.Clear();
 }
 
@@ -64,7 +64,7 @@ void AssignName(TextFile& file, std::string_view name) {
 
 int OpenGuarded(TextFile& file, Loc loc) {
   CloseIfOpen(file, loc);
-  host::Handle handle = -1;
+  host::Handle handle = 0;
   int error = Host().OpenRead(file.name, &handle);
   if (error == 0) Opened(file, TextFile::Mode::kReading, handle, loc);
   return error;
@@ -75,19 +75,25 @@ void OpenRead(TextFile& file, Loc loc) {
   if (error != 0) Abort(error, loc);
 }
 
-void Create(TextFile& file, Loc loc) {
+void Create(TextFile& file, const TextFile& like, Loc loc) {
   CloseIfOpen(file, loc);
-  host::Handle handle = -1;
-  int error = Host().Create(file.name, &handle);
+  host::Handle handle = 0;
+  int error = Host().Create(file.name, like.handle, &handle);
   if (error != 0) Abort(error, loc);
   Opened(file, TextFile::Mode::kWriting, handle, loc);
+}
+
+void Commit(TextFile& file, Loc loc) {
+  Flush(file, loc);
+  int error = Host().Commit(file.handle);
+  if (error != 0) Abort(error, loc);
 }
 
 void Close(TextFile& file, Loc loc) {
   if (file.mode == TextFile::Mode::kWriting) Flush(file, loc);
   file.mode = TextFile::Mode::kClosed;
   int error = Host().Close(file.handle);
-  file.handle = -1;
+  file.handle = 0;
   if (error != 0) Abort(error, loc);
 }
 
@@ -98,6 +104,11 @@ void RenameFile(std::string_view from, std::string_view to, Loc loc) {
 
 void DeleteFile(std::string_view name, Loc loc) {
   int error = Host().Delete(name);
+  if (error != 0) Abort(error, loc);
+}
+
+void CommitFolder(std::string_view name, Loc loc) {
+  int error = Host().CommitFolder(name);
   if (error != 0) Abort(error, loc);
 }
 
@@ -157,6 +168,12 @@ void WriteNumber(TextFile& file, int value) {
   } while (magnitude != 0);
   if (value < 0) digits[--n] = '-';
   Write(file, {digits + n, sizeof digits - n});
+}
+
+ShortString ShownName(std::string_view name) {
+  ShortString shown = name;
+  Host().ShowName(shown.storage(), shown.size());
+  return shown;
 }
 
 void WriteMessageLine(std::string_view line) {

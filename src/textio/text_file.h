@@ -16,18 +16,25 @@
 inline constexpr unsigned char kLF = 0x0A;
 inline constexpr unsigned char kCtrlZ = 0x1A;
 
+// The size of each text file's buffer, a setting of the build.
+#ifndef QM_TEXT_BUFFER_SIZE
+#define QM_TEXT_BUFFER_SIZE (256 * 1024)
+#endif
+
+// Every member starts as zero, so that the run's state needs no bytes of
+// its own in the program file.
 struct TextFile {
   enum class Mode { kClosed, kReading, kWriting };
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::size_t kBufferSize = QM_TEXT_BUFFER_SIZE;
 
   ShortString name;  // given while the file is closed
   Mode mode = Mode::kClosed;
-  host::Handle handle = -1;
-  Loc loc = Loc::kOpenOptionFile;  // of the open that began this stream
-  std::size_t pos = 0;             // reading: next byte; writing: bytes held
-  std::size_t len = 0;             // reading: bytes in the buffer
-  bool drained = false;            // reading: the host has no more bytes
-  std::size_t ctrlZ = 0;           // reading: the first Ctrl-Z from pos on, else len
+  host::Handle handle = 0;  // only while open
+  Loc loc = Loc::kNone;     // of the open that began this stream
+  std::size_t pos = 0;      // reading: next byte; writing: bytes held
+  std::size_t len = 0;      // reading: bytes in the buffer
+  bool drained = false;     // reading: the host has no more bytes
+  std::size_t ctrlZ = 0;    // reading: the first Ctrl-Z from pos on, else len
   unsigned char buffer[kBufferSize + kBlockSlack] = {};  // with room for a block past the end
 };
 
@@ -42,13 +49,19 @@ void AssignName(TextFile& file, std::string_view name);
 int OpenGuarded(TextFile& file, Loc loc);
 // Opens for reading from the start, closing the file first if it is open.
 void OpenRead(TextFile& file, Loc loc);
-// Creates the file (or empties it), closing it first if it is open.
-void Create(TextFile& file, Loc loc);
+// Creates the file (or empties it), closing it first if it is open. It is
+// owned like `like`, which is open, and takes its permissions.
+void Create(TextFile& file, const TextFile& like, Loc loc);
+// The file being written is complete: what is buffered for it and the file
+// itself are put on the disk, with its final permissions.
+void Commit(TextFile& file, Loc loc);
 // Closes the file, writing out what is buffered for it.
 void Close(TextFile& file, Loc loc);
 
 void RenameFile(std::string_view from, std::string_view to, Loc loc);
 void DeleteFile(std::string_view name, Loc loc);
+// Puts the renames and deletes in the folder of the file `name` on the disk.
+void CommitFolder(std::string_view name, Loc loc);
 
 // The next line, at most `capacity` characters of it; the rest of the line
 // is skipped. Only CR ends a line (with the LF after it); at the end of the
@@ -109,6 +122,9 @@ void WriteLine(TextFile& file, const Parts&... parts) {
   (WritePart(file, parts, room), ...);
   Write(file, "\r\n");
 }
+
+// A DOS name as a message shows it to the user.
+ShortString ShownName(std::string_view name);
 
 // A message line on standard output; a failed write ends the run.
 void WriteMessageLine(std::string_view line);

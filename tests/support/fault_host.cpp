@@ -14,9 +14,9 @@ int FaultHost::OpenRead(std::string_view name, host::Handle* handle) {
   return MemoryHost::OpenRead(name, handle);
 }
 
-int FaultHost::Create(std::string_view name, host::Handle* handle) {
+int FaultHost::Create(std::string_view name, host::Handle like, host::Handle* handle) {
   if (Fails("Create " + std::string(name))) return error_;
-  return MemoryHost::Create(name, handle);
+  return MemoryHost::Create(name, like, handle);
 }
 
 int FaultHost::Read(host::Handle handle, unsigned char* buffer, std::size_t size,
@@ -32,6 +32,11 @@ int FaultHost::Write(host::Handle handle, const unsigned char* data, std::size_t
     return error_;
   }
   return MemoryHost::Write(handle, data, size);
+}
+
+int FaultHost::Commit(host::Handle handle) {
+  if (Fails("Commit")) return error_;
+  return MemoryHost::Commit(handle);
 }
 
 int FaultHost::Close(host::Handle handle) {
@@ -50,6 +55,15 @@ int FaultHost::Rename(std::string_view from, std::string_view to) {
 int FaultHost::Delete(std::string_view name) {
   if (Fails("Delete " + std::string(name))) return error_;
   return MemoryHost::Delete(name);
+}
+
+}  // namespace testing_host
+
+namespace testing_host {
+
+int FaultHost::CommitFolder(std::string_view name) {
+  if (Fails("CommitFolder " + std::string(name))) return error_;
+  return MemoryHost::CommitFolder(name);
 }
 
 }  // namespace testing_host

@@ -20,12 +20,14 @@ class FaultHost : public MemoryHost {
   const std::string& failed() const { return failed_; }
 
   int OpenRead(std::string_view name, host::Handle* handle) override;
-  int Create(std::string_view name, host::Handle* handle) override;
+  int Create(std::string_view name, host::Handle like, host::Handle* handle) override;
   int Read(host::Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
   int Write(host::Handle handle, const unsigned char* data, std::size_t size) override;
+  int Commit(host::Handle handle) override;
   int Close(host::Handle handle) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Delete(std::string_view name) override;
+  int CommitFolder(std::string_view name) override;
 
  private:
   bool Fails(std::string what);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/memory_host.h"
 
+#include <cstdlib>
+
 namespace testing_host {
 
 namespace {
@@ -17,7 +19,7 @@ int MemoryHost::OpenRead(std::string_view name, host::Handle* handle) {
   return 0;
 }
 
-int MemoryHost::Create(std::string_view name, host::Handle* handle) {
+int MemoryHost::Create(std::string_view name, host::Handle /*like*/, host::Handle* handle) {
   std::string key = Cut(name);
   for (const Stream& s : streams_)
     if (s.open && !s.writing && s.name == key) return host::kAccessDenied;
@@ -40,6 +42,10 @@ int MemoryHost::Read(host::Handle handle, unsigned char* buffer, std::size_t siz
 int MemoryHost::Write(host::Handle handle, const unsigned char* data, std::size_t size) {
   Stream& s = streams_[std::size_t(handle)];
   files[s.name].append(reinterpret_cast<const char*>(data), size);
+  return 0;
+}
+
+int MemoryHost::Commit(host::Handle /*handle*/) {
   return 0;
 }
 
@@ -66,14 +72,24 @@ int MemoryHost::Delete(std::string_view name) {
   return 0;
 }
 
+int MemoryHost::CommitFolder(std::string_view /*name*/) {
+  return 0;
+}
+
+void* MemoryHost::Resize(void* block, std::size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
 int MemoryHost::WriteStdout(std::string_view text) {
   out.append(text);
   return 0;
 }
 
-std::string MemoryHost::ShowName(std::string_view name) {
-  return std::string(name);
-}
+void MemoryHost::ShowName(char* /*name*/, std::size_t /*size*/) {}
 
 void MemoryHost::Exit(int status) {
   throw RunEnded{status};

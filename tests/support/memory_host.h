@@ -25,14 +25,17 @@ class MemoryHost : public host::Host {
   std::vector<std::pair<std::string, std::string>> deleted;
 
   int OpenRead(std::string_view name, host::Handle* handle) override;
-  int Create(std::string_view name, host::Handle* handle) override;
+  int Create(std::string_view name, host::Handle like, host::Handle* handle) override;
   int Read(host::Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
   int Write(host::Handle handle, const unsigned char* data, std::size_t size) override;
+  int Commit(host::Handle handle) override;
   int Close(host::Handle handle) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Delete(std::string_view name) override;
+  int CommitFolder(std::string_view name) override;
+  void* Resize(void* block, std::size_t size) override;
   int WriteStdout(std::string_view text) override;
-  std::string ShowName(std::string_view name) override;
+  void ShowName(char* name, std::size_t size) override;
   [[noreturn]] void Exit(int status) override;
 
   // Handles still open (a run that stops leaves its files open).

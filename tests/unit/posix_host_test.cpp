@@ -86,29 +86,31 @@ TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
   Put("target", "safe");
   fs::create_symlink("target", "upgrade.tmp");
   host::Handle h;
-  EXPECT_EQ(5, host_.Create("upgrade.tmp", &h));
+  EXPECT_EQ(5, host_.Create("upgrade.tmp", 0, &h));
   EXPECT_EQ("safe", Get("target"));
 
   // A hard link, whether its other name is being read or not.
   Put("MY.KEY", "keys");
   fs::create_hard_link("MY.KEY", "LINKED.TMP");
-  EXPECT_EQ(5, host_.Create("linked.tmp", &h));
+  EXPECT_EQ(5, host_.Create("linked.tmp", 0, &h));
   EXPECT_EQ("keys", Get("MY.KEY"));
 
   // The file being read, under another case of its name.
   Put("MY.CFG", "settings");
   host::Handle reading;
   ASSERT_EQ(0, host_.OpenRead("MY.CFG", &reading));
-  EXPECT_EQ(5, host_.Create("my.cfg", &h));
+  EXPECT_EQ(5, host_.Create("my.cfg", 0, &h));
   EXPECT_EQ("settings", Get("MY.CFG"));
   EXPECT_EQ(0, host_.Close(reading));
-  ASSERT_EQ(0, host_.Create("my.cfg", &h));  // no longer being read
+  ASSERT_EQ(0, host_.Create("my.cfg", 0, &h));  // no longer being read
   EXPECT_EQ(0, host_.Close(h));
   EXPECT_EQ("", Get("MY.CFG"));
 }
 
 TEST_F(PosixHostTest, ShowNameTurnsBackslashesIntoSlashes) {
-  EXPECT_EQ("sub/MY.CFG", host_.ShowName("sub\\MY.CFG"));
+  char name[] = "sub\\MY.CFG";
+  host_.ShowName(name, sizeof name - 1);
+  EXPECT_STREQ("sub/MY.CFG", name);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "driver/split_path.h"
+#include "state/split_path.h"
 
 #include <gtest/gtest.h>
 

@@ -97,7 +97,7 @@ TEST_F(TextFileTest, ACRLFSplitByARefillIsOneLineEnd) {
 TEST_F(TextFileTest, WritesLinesNumbersAndCharactersAsTheyAre) {
   host::SetCurrent(&host_);
   AssignName(file_, "OUT");
-  Create(file_, Loc::kCreateScratchKeyed);
+  Create(file_, file_, Loc::kCreateScratchKeyed);
   WriteLine(file_, "a", "=", "b");
   WriteLine(file_);
   WriteNumber(file_, -32768);

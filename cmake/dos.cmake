@@ -1,0 +1,35 @@
+# SPDX-License-Identifier: MIT
+# Cross-compiles QM_UPGRD.COM, a real-mode DOS program for a 386 or later
+# that needs DOS 3.3 or later and nothing else, with clang and GNU ld:
+#
+#   cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake
+#   cmake --build build-dos                      # build-dos/QM_UPGRD.COM
+#
+# The code is 32-bit code run in 16-bit mode (-m16), for the 386 (no CMOV).
+# The C++ headers are the system's: only <cstddef>, <cstdint>, <cstring>
+# and <string_view> are used, and the few C functions they need come with
+# the DOS host (src/host/dos_libc.cpp).
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(QM_DOS ON)
+
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_ASM_COMPILER clang)
+# Nothing can be linked before the linker script is given.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+set(QM_DOS_TARGET "--target=i386-unknown-none -m16 -march=i386")
+# A gnu/stubs-32.h of our own stands in for the 32-bit C library's.
+set(QM_DOS_HEADERS
+    "-isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
+-isystem /usr/include/x86_64-linux-gnu -isystem ${CMAKE_CURRENT_LIST_DIR}/dos/include -D_GNU_SOURCE")
+# Two text buffers of 4 KiB leave room in the 64 KiB for the code, the
+# stack and the "[Formats]" entries.
+set(CMAKE_CXX_FLAGS_INIT
+    "${QM_DOS_TARGET} ${QM_DOS_HEADERS} -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
+-fno-threadsafe-statics -fno-asynchronous-unwind-tables -DQM_TEXT_BUFFER_SIZE=4096")
+set(CMAKE_ASM_FLAGS_INIT "${QM_DOS_TARGET}")
+
+# The GoogleTest tests run on the build machine, not here.
+set(QM_TESTS OFF CACHE BOOL "Build the tests" FORCE)
