@@ -30,6 +30,7 @@
 #   QM_DOS_CASES        the case folders (default tests/e2e/cases/)
 #   QM_DOS_CASE_LIMIT   seconds one case may take (default 30)
 #   QM_DOS_TOTAL_LIMIT  seconds all of them may take (default 600)
+#   QM_DOS_KEEP         when set, the DOS drive is kept (and named) for a look
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,7 +52,7 @@ else
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_dos.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+if [ -n "${QM_DOS_KEEP:-}" ]; then echo "== the DOS drive: $work/C"; else trap 'rm -rf "$work"' EXIT; fi
 drive=$work/C
 mkdir -p "$drive/BIN" "$drive/R" "$work/gen"
 cp "$com" "$drive/BIN/QM_UPGRD.COM"
@@ -192,6 +193,19 @@ tree_upper() {
   done
 }
 
+# dos_cased CASE NAME: whether each part of the name NAME (below the case's
+# folder) is in upper case, as DOS creates names, or was laid out so by in/.
+dos_cased() {
+  local src=$1 rest=$2 path="" part
+  while [ -n "$rest" ]; do
+    part=${rest%%/*}
+    [ "$part" = "$rest" ] && rest="" || rest=${rest#*/}
+    path+=$part
+    [ "$part" = "${part^^}" ] || [ -e "$src/in/$path" ] || return 1
+    path+=/
+  done
+}
+
 passed=0
 failed=0
 for ((i = 1; i <= total; i++)); do
@@ -225,6 +239,7 @@ for ((i = 1; i <= total; i++)); do
           problem "$real is missing"
         else
           same "$src/out/$real" "$drive/$id/${actual[$upper]}" "$real" || true
+          dos_cased "$src" "${actual[$upper]}" || problem "${actual[$upper]} is not in upper case"
         fi
         unset "actual[$upper]"
       done < <(tree_upper "$src/out")
