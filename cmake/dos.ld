@@ -6,8 +6,8 @@
 OUTPUT_FORMAT(binary)
 ENTRY(_start)
 
-dos_stack_size = 6K;
-dos_arena_min = 12K;
+dos_stack_size = 4K;
+dos_arena_min = 10000;
 
 SECTIONS {
   . = 0x100;

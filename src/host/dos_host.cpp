@@ -45,7 +45,7 @@ int Int21(Regs& r) {
                :
                : "memory");
   if (!carry) return 0;
-  return DosError(r.ax, dos_critical_seen ? dos_critical_di & 0xFF : kNoCriticalError);
+  return DosError(r.ax, dos_critical_seen != 0, dos_critical_di);
 }
 
 int Call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {

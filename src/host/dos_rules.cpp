@@ -35,10 +35,10 @@ char Upper(char c) {
 //
 // Any other error number comes from DOS as it is: 2 file not found, 3 path
 // not found, 4 too many open files, 5 access denied, ...
-int DosError(unsigned ax, int critical) {
-  if (critical != kNoCriticalError) {
-    if (critical < 0 || critical > kLastCriticalCode) return kGeneralFailure;
-    return kWriteProtected + critical;
+int DosError(unsigned ax, bool critical, unsigned di) {
+  if (critical) {
+    int code = int(di & 0xFFu);
+    return code > kLastCriticalCode ? kGeneralFailure : kWriteProtected + code;
   }
   if (ax >= kFirstCriticalError && ax <= kLastCriticalError) {
     return kWriteProtected + int(ax - kFirstCriticalError);

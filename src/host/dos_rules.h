@@ -10,13 +10,10 @@
 
 namespace host {
 
-// No critical error was recorded for the call.
-inline constexpr int kNoCriticalError = -1;
-
 // The error number of a DOS call that failed (carry set) with `ax` in AX.
-// `critical` is the critical-error code (the low byte of DI in the int 24h
-// handler) recorded while the call ran, or kNoCriticalError.
-int DosError(unsigned ax, int critical);
+// `critical` tells that the int 24h handler ran during the call, and `di`
+// is the DI it was given, whose low byte is the critical-error code.
+int DosError(unsigned ax, bool critical, unsigned di);
 
 // Whether two true names, as function 60h gives them, name the same file.
 // DOS gives them in upper case; a network redirector may not, so letters

@@ -17,10 +17,12 @@ _start:
         // memory).
         cmpw $dos_stack_need, %sp
         jb .Lno_memory
-        // DOS loads only the file: zero what follows it.
-        movw $__bss_start, %di
-        movw $__bss_end, %cx
-        subw %di, %cx
+        // DOS loads only the file: zero what follows it. The string
+        // instructions take 32-bit addresses here, so the upper halves of
+        // EDI and ECX, which DOS leaves as they were, are set too.
+        movl $__bss_start, %edi
+        movl $__bss_end, %ecx
+        subl %edi, %ecx
         xorw %ax, %ax
         rep stosb
         movw %sp, %ax
