@@ -26,16 +26,19 @@ dosbox_install() {
 
 # With -conf DOSBox reads no user configuration. A batch file started from
 # the autoexec without CALL would take the autoexec's place, and the EXIT
-# after it would never run. cycles=max: the default "auto" runs a program
-# started from the autoexec about five times slower.
+# after it would never run. The CPU runs as fast as the machine lets it: the
+# dynamic core, and a fixed number of cycles per emulated millisecond above
+# what any machine reaches (with "cycles=max" DOSBox headless leaves most of
+# a core idle and runs a 1 MB upgrade three times slower; the default "auto"
+# slower still).
 dosbox_conf() {
   local dir=$1 file=$2
   cat >"$file" <<EOF
 [dosbox]
 memsize=16
 [cpu]
-core=auto
-cycles=max
+core=dynamic
+cycles=fixed 10000000
 [mixer]
 nosound=true
 [speaker]
