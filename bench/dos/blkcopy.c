@@ -41,7 +41,8 @@ void BlockCopy(void) {
   unsigned short to = Dos(0x3C00, 0, 0, names[1], &failed);
   if (failed) Exit(1);
   for (;;) {
-    unsigned short got = Dos(0x3F00, from, sizeof block, (unsigned short)(unsigned long)block, &failed);
+    unsigned short got =
+        Dos(0x3F00, from, sizeof block, (unsigned short)(unsigned long)block, &failed);
     if (failed) Exit(1);
     if (got == 0) break;
     unsigned short put = Dos(0x4000, to, got, (unsigned short)(unsigned long)block, &failed);
