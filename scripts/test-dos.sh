@@ -128,6 +128,7 @@ conf=$work/dosbox.conf
 dosbox_conf "$drive" "$conf"
 declare -A stuck=()
 start_time=$SECONDS
+started=$EPOCHREALTIME
 first=1
 while [ "$first" -le "$total" ]; do
   left=$((total_limit - (SECONDS - start_time)))
@@ -174,7 +175,7 @@ while [ "$first" -le "$total" ]; do
   done
   first=$next
 done
-elapsed=$((SECONDS - start_time))
+elapsed=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
 
 # same FILE1 FILE2: whether the bytes are the same; else shows both.
 shown() { od -An -c "$1" | head -n 20; }
