@@ -22,7 +22,8 @@ function(dos_program target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/host/dos_start.S)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME QM_UPGRD SUFFIX .COM
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/dos.ld)
-  target_link_options(${target} PRIVATE --gc-sections -T ${PROJECT_SOURCE_DIR}/cmake/dos.ld
+  target_link_options(${target} PRIVATE --gc-sections --orphan-handling=error
+    -T ${PROJECT_SOURCE_DIR}/cmake/dos.ld
     -Map ${CMAKE_CURRENT_BINARY_DIR}/QM_UPGRD.map)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_CURRENT_BINARY_DIR}/QM_UPGRD.map

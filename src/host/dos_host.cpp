@@ -128,9 +128,10 @@ int DosHost::OpenRead(std::string_view name, Handle* handle) {
 }
 
 int DosHost::Create(std::string_view name, Handle, Handle* handle) {
-  // DOS empties a file this process has open as readily as any other: the
-  // name is compared with the files open for reading before anything is
-  // emptied. DOS itself refuses a read-only file (5).
+  // DOS files have no owner and no permissions to take over, and DOS has
+  // no links. It empties a file this process has open as readily as any
+  // other: the name is compared with the files open for reading before
+  // anything is emptied. DOS itself refuses a read-only file (5).
   DosName path(name);
   char trueName[128];
   if (int error = TrueName(path, trueName)) return error;
@@ -165,6 +166,8 @@ int DosHost::Write(Handle handle, const unsigned char* data, std::size_t size) {
 }
 
 int DosHost::Commit(Handle handle) {
+  // Function 68h, from DOS 3.3 on: writes the file's buffers and its
+  // folder entry, as a close would, and keeps the file open.
   return Call(0x6800, std::uint16_t(handle));
 }
 
