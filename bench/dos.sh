@@ -61,9 +61,10 @@ size=$(stat -c %s "$drive/B/BIG.SRC")
 
 # The emulated floor: BLKCOPY.COM (bench/dos/), a DOS program that copies
 # the file in blocks of 4 KiB, the block size of QM_UPGRD.COM's buffers.
-F="--target=i386-unknown-none -m16 -march=i386 -ffreestanding -fno-pic -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror"
-clang $F -c "$root/bench/dos/blkcopy.c" -o "$work/blkcopy.o"
-clang $F -c "$root/bench/dos/start.S" -o "$work/start.o"
+flags=(--target=i386-unknown-none -m16 -march=i386 -ffreestanding -fno-pic -O2
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
+clang "${flags[@]}" -c "$root/bench/dos/blkcopy.c" -o "$work/blkcopy.o"
+clang "${flags[@]}" -c "$root/bench/dos/start.S" -o "$work/start.o"
 ld -m elf_i386 -T "$root/bench/dos/com.ld" "$work/start.o" "$work/blkcopy.o" -o "$drive/BIN/BLKCOPY.COM"
 
 # step NAME N TIMES COMMAND: the batch lines that time TIMES runs of COMMAND

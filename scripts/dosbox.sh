@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Helpers for running DOS programs under DOSBox, headless; sourced by
 # scripts/test-dos.sh, scripts/package-dos.sh and bench/dos.sh.
 #

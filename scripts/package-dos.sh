@@ -118,8 +118,8 @@ status=$(tr -dc 0-9 <"$drive/STATUS.TXT")
 echo "in DOSBox: C:\\BIN\\QM_UPGRD MYSHELL, exit status $status"
 [ "$status" = 0 ] || fail "exit status $status, output: $(cat "$drive/OUT.TXT")"
 [ ! -s "$drive/OUT.TXT" ] || fail "printed: $(cat "$drive/OUT.TXT")"
-[ "$(cd "$drive/WORK" && ls | sort | tr '\n' ' ')" = "MYSHELL.CFG MYSHELL.OLD " ] ||
-  fail "the folder holds: $(ls "$drive/WORK")"
+left=$(find "$drive/WORK" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
+[ "$left" = "MYSHELL.CFG MYSHELL.OLD " ] || fail "the folder holds: $left"
 cmp -s "$drive/WORK/MYSHELL.OLD" "$root/samples/MYSHELL.CFG" || fail "MYSHELL.OLD differs from the sample"
 
 # What the Linux build makes of the same sample.
