@@ -8,16 +8,16 @@
 # on the Linux side, from the moments marker files appear. The batch file
 # writes a marker (echo x>C:\M\name) before and after each timed step, and
 # each marker's modification time is the moment DOSBox wrote it. File times
-# move in steps of the kernel's clock tick (4 ms here), far below one upgrade
-# but not below one COPY, which DOSBox runs as code of its own: so one timed
-# COPY step copies the file $copies times, to new names, and counts as
-# 1/$copies of that. Each round prepares a fresh BIG.CFG (COPY BIG.SRC,
-# untimed), then times the COPY step and the upgrade, in alternating order.
-# A first round warms DOSBox up (its dynamic core translates the program's
-# code on first use) and is not counted. BLKCOPY.COM, a DOS program that
-# copies the file in 4 KiB blocks (bench/dos/), shows what the reading and
-# writing alone cost an emulated program. Prints the medians in one markdown
-# table.
+# move in steps of the kernel's clock tick (4 ms here), so a step runs its
+# command several times, on files of its own, and counts as that many: 5
+# upgrades of Q1.CFG to Q5.CFG, 20 COPYs of the file to new names (DOSBox
+# runs COPY as code of its own, in well under a tick), 5 runs of BLKCOPY.COM,
+# a DOS program that copies the file in 4 KiB blocks (bench/dos/), which
+# shows what the reading and writing alone cost an emulated program. Each
+# round lays out fresh option files (untimed), then runs the three steps in
+# an order of its own. A first round warms DOSBox up (its dynamic core
+# translates a program's code on first use) and is not counted. Prints the
+# medians in one markdown table.
 #
 #   bash bench/dos.sh
 #   QM_DOS_COM=path/to/QM_UPGRD.COM bash bench/dos.sh   # measure that program
@@ -30,6 +30,7 @@ build=${QM_DOS_BUILD_DIR:-$root/build-dos}
 rounds=${QM_BENCH_DOS_ROUNDS:-9}
 copies=20
 blkcopies=5
+upgrades=5
 bytes=1000000
 # shellcheck source=scripts/dosbox.sh
 . "$root/scripts/dosbox.sh"
@@ -75,16 +76,17 @@ step() {
   for ((k = 1; k <= times; k++)); do printf '%s\r\n' "${command//@/$k}"; done
   printf 'echo x>C:\\M\\%s%dB\r\n' "$name" "$n"
 }
-# round N: the batch lines of round N, its three steps in an order of its own.
+# round N: the batch lines of round N: fresh option files Q1.CFG ... (and
+# no Q1.OLD ...), untimed, then the three steps in an order of their own.
 round() {
-  local n=$1 s
-  printf 'if exist BIG.CFG del BIG.CFG\r\nif exist BIG.OLD del BIG.OLD\r\n'
-  printf 'if exist X*.CFG del X*.CFG\r\nif exist Y*.CFG del Y*.CFG\r\ncopy BIG.SRC BIG.CFG>NUL\r\n'
+  local n=$1 s k
+  printf 'if exist Q*.* del Q*.*\r\nif exist X*.CFG del X*.CFG\r\nif exist Y*.CFG del Y*.CFG\r\n'
+  for ((k = 1; k <= upgrades; k++)); do printf 'copy BIG.SRC Q%d.CFG>NUL\r\n' "$k"; done
   for s in 0 1 2; do
     case $(((n + s) % 3)) in
-      0) step C "$n" "$copies" "copy BIG.CFG X@.CFG>NUL" ;;
-      1) step B "$n" "$blkcopies" "BLKCOPY BIG.CFG Y@.CFG" ;;
-      2) step U "$n" 1 "QM_UPGRD BIG>NUL" ;;
+      0) step C "$n" "$copies" "copy BIG.SRC X@.CFG>NUL" ;;
+      1) step B "$n" "$blkcopies" "BLKCOPY BIG.SRC Y@.CFG" ;;
+      2) step U "$n" "$upgrades" "QM_UPGRD Q@>NUL" ;;
     esac
   done
 }
@@ -102,17 +104,18 @@ dosbox_start "$work/dosbox.conf" 600
 dosbox_wait || { cat "$work/dosbox.conf.log" >&2; say "DOSBox failed"; exit 1; }
 t1=$EPOCHREALTIME
 
-# What the last round did: BIG.OLD the input, BIG.CFG the keyed layout, the
-# copies the input.
-for f in X1 "X$copies" Y1 "Y$blkcopies"; do
-  cmp -s "$drive/B/$f.CFG" "$drive/B/BIG.SRC" || { say "$f.CFG differs from the input"; exit 1; }
+# What the last round did: each Qk.OLD the input and Qk.CFG the keyed layout,
+# the same for every k; the copies the input.
+for f in X1.CFG "X$copies.CFG" Y1.CFG "Y$blkcopies.CFG" Q1.OLD "Q$upgrades.OLD"; do
+  cmp -s "$drive/B/$f" "$drive/B/BIG.SRC" || { say "$f differs from the input"; exit 1; }
 done
-cmp -s "$drive/B/BIG.OLD" "$drive/B/BIG.SRC" || { say "BIG.OLD differs from the input"; exit 1; }
-cmp -s -n 17 "$drive/B/BIG.CFG" <(printf '[Quillmar V2.5]\r\n') ||
-  { say "BIG.CFG is not in the keyed layout"; exit 1; }
-out_size=$(stat -c %s "$drive/B/BIG.CFG")
+cmp -s -n 17 "$drive/B/Q1.CFG" <(printf '[Quillmar V2.5]\r\n') ||
+  { say "Q1.CFG is not in the keyed layout"; exit 1; }
+cmp -s "$drive/B/Q1.CFG" "$drive/B/Q$upgrades.CFG" || { say "Q$upgrades.CFG differs from Q1.CFG"; exit 1; }
+[ ! -e "$drive/B/UPGRADE.TMP" ] || { say "UPGRADE.TMP was left behind"; exit 1; }
+out_size=$(stat -c %s "$drive/B/Q1.CFG")
 
-(cd "$drive/M" && find . -type f -printf '%f %T@\n') | awk -v rounds="$rounds" -v copies="$copies" -v blkcopies="$blkcopies" \
+(cd "$drive/M" && find . -type f -printf '%f %T@\n') | awk -v rounds="$rounds" -v copies="$copies" -v blkcopies="$blkcopies" -v upgrades="$upgrades" \
   -v size="$size" -v out="$out_size" -v total="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" '
   function median(v, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
@@ -121,7 +124,7 @@ out_size=$(stat -c %s "$drive/B/BIG.CFG")
   { t[$1] = $2 }
   END {
     for (n = 1; n <= rounds; n++) {
-      u[n] = t["U" n "B"] - t["U" n "A"]
+      u[n] = (t["U" n "B"] - t["U" n "A"]) / upgrades
       c[n] = (t["C" n "B"] - t["C" n "A"]) / copies
       b[n] = (t["B" n "B"] - t["B" n "A"]) / blkcopies
     }
@@ -133,6 +136,6 @@ out_size=$(stat -c %s "$drive/B/BIG.CFG")
     printf "| QM_UPGRD.COM | %.0f ms | %.1f | | | |\n", mu, size / mu / 1000
     printf "| DOS COPY (DOSBox runs it as code of its own) | %.2f ms | %.0f | %.0f | <= 2 | %s |\n", mc, size / mc / 1000, mu / mc, (mu <= 2 * mc) ? "met" : "**missed**"
     printf "| BLKCOPY.COM (a DOS program copying in 4 KiB blocks) | %.1f ms | %.0f | %.1f | | |\n", mb, size / mb / 1000, mu / mb
-    printf "\nMedians of %d rounds in one DOSBox start (%.1f s in all, with one round to warm up); a COPY step is %d copies, a BLKCOPY step %d.\n", rounds, total, copies, blkcopies
+    printf "\nMedians of %d rounds in one DOSBox start (%.1f s in all, with one round to warm up); a step is %d upgrades, %d COPYs or %d BLKCOPYs.\n", rounds, total, upgrades, copies, blkcopies
   }'
 echo "DOSBox $(dosbox -version 2>/dev/null | sed -n 's/^DOSBox version \(.*\),.*/\1/p' | head -1), $(sed -n 's/^core=//p' "$work/dosbox.conf") core, cycles $(sed -n 's/^cycles=//p' "$work/dosbox.conf")."
