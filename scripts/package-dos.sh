@@ -5,6 +5,7 @@
 #
 #   BIN\QM_UPGRD.COM            the program
 #   DOC\QM_UPGRD\QM_UPGRD.TXT   the manual page as plain text, CR LF
+#   DOC\QM_UPGRD\LICENSE.TXT    the licence, which goes with every copy, CR LF
 #   APPINFO\QM_UPGRD.LSM        the package's description (LSM), CR LF
 #
 # The version is the CMake project's. Then checks the zip's listing, unpacks
@@ -67,6 +68,7 @@ cp "$com" "$tree/BIN/QM_UPGRD.COM"
 groff -Tascii -mandoc -rLL=78n "$root/man/qm_upgrd.1" 2>"$work/groff.log" | col -bx |
   sed 's/$/\r/' >"$tree/DOC/QM_UPGRD/QM_UPGRD.TXT"
 [ ! -s "$work/groff.log" ] || fail "groff: $(cat "$work/groff.log")"
+sed 's/$/\r/' "$root/LICENSE" >"$tree/DOC/QM_UPGRD/LICENSE.TXT"
 
 dos_lines "$tree/APPINFO/QM_UPGRD.LSM" \
   "Begin3" \
@@ -92,10 +94,10 @@ echo "built $zipfile ($(stat -c %s "$zipfile") bytes), version $version"
 
 echo "== the zip's listing"
 unzip -Z1 "$zipfile" | sed 's/^/  /'
-expected=$'APPINFO/\nAPPINFO/QM_UPGRD.LSM\nBIN/\nBIN/QM_UPGRD.COM\nDOC/\nDOC/QM_UPGRD/\nDOC/QM_UPGRD/QM_UPGRD.TXT'
+expected=$'APPINFO/\nAPPINFO/QM_UPGRD.LSM\nBIN/\nBIN/QM_UPGRD.COM\nDOC/\nDOC/QM_UPGRD/\nDOC/QM_UPGRD/LICENSE.TXT\nDOC/QM_UPGRD/QM_UPGRD.TXT'
 [ "$(unzip -Z1 "$zipfile" | sort)" = "$expected" ] || fail "the zip holds other files than these:
 $expected"
-for f in APPINFO/QM_UPGRD.LSM DOC/QM_UPGRD/QM_UPGRD.TXT; do
+for f in APPINFO/QM_UPGRD.LSM DOC/QM_UPGRD/QM_UPGRD.TXT DOC/QM_UPGRD/LICENSE.TXT; do
   unzip -p "$zipfile" "$f" | grep -qv $'\r$' && fail "$f has a line without CR LF"
   unzip -p "$zipfile" "$f" | grep -q $'[\b\t]' && fail "$f holds a backspace or a tab"
 done
