@@ -60,25 +60,34 @@ cp "$com" "$drive/BIN/QM_UPGRD.COM"
 dos_status_bat "$drive/ST.BAT"
 
 # why_not_dos FOLDER: prints why the case does not apply to DOS, or nothing.
+# The arguments come first: a case DOS cannot even type says so.
 why_not_dos() {
   local folder=$1 first reason arg tail=""
+  for arg in "${case_args[@]}"; do
+    if [ -z "$arg" ]; then
+      echo "an empty argument, which a DOS command line cannot hold"
+      return
+    elif [[ "$arg" == *[[:space:]]* ]]; then
+      echo "a blank or a tab inside an argument, which a DOS command line cannot hold"
+      return
+    elif [[ "$arg" == *[\|\<\>%]* ]]; then
+      echo "one of | < > % in an argument, which a DOS batch line takes for itself"
+      return
+    fi
+    tail+=" $arg"
+  done
+  if [ "${#tail}" -gt 126 ]; then
+    echo "a command tail of ${#tail} bytes, over the 126 of DOS"
+    return
+  fi
   if [ -f "$folder/hosts" ]; then
     first=$(head -n 1 "$folder/hosts")
     if ! [[ " $first " =~ [[:space:]]dos[[:space:]] ]]; then
       reason=$(sed -n 2p "$folder/hosts")
       [ -n "$reason" ] || reason=$(head -n 1 "$folder/about")
       echo "hosts: $first; $reason"
-      return
     fi
   fi
-  for arg in "${case_args[@]}"; do
-    if [ -z "$arg" ] || [[ "$arg" == *[[:space:]\|\<\>%]* ]]; then
-      echo "an argument DOS cannot type in a batch line"
-      return
-    fi
-    tail+=" $arg"
-  done
-  if [ "${#tail}" -gt 126 ]; then echo "a command tail over 126 bytes"; fi
 }
 
 # read_args FOLDER: the case's arguments into case_args, one per line of
@@ -177,13 +186,15 @@ while [ "$first" -le "$total" ]; do
 done
 elapsed=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
 
-# same FILE1 FILE2: whether the bytes are the same; else shows both.
-shown() { od -An -c "$1" | head -n 20; }
+# same EXPECTED ACTUAL WHAT: whether the files hold the same bytes; else a
+# problem that shows where they part and both files' first bytes.
+shown() { od -An -c "$1" | head -n 8; }
 problems=()
 problem() { problems+=("$*"); }
 same() {
-  cmp -s "$1" "$2" && return 0
-  problem "$3 differs: expected"$'\n'"$(shown "$1")"$'\n'"got"$'\n'"$(shown "$2")"
+  local where
+  where=$(cmp "$1" "$2" 2>&1) && return 0
+  problem "$3 differs (${where##*: }): expected"$'\n'"$(shown "$1")"$'\n'"got"$'\n'"$(shown "$2")"
   return 1
 }
 
