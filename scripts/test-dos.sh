@@ -3,8 +3,9 @@
 # Builds the DOS program (build-dos/QM_UPGRD.COM) and runs the end-to-end
 # case folders that apply to DOS under DOSBox, headless, all in one DOSBox
 # start, then compares on Linux: standard output and exit status exactly,
-# the folder tree exactly but with names compared ignoring case (DOS creates
-# names in upper case).
+# the folder tree exactly but with names compared ignoring case; as DOS
+# creates names in upper case, each part of a name must be in upper case
+# too, unless the case's in/ laid it out so.
 #
 # Each case gets a folder C:\Cnnn laid out from its in/ before DOSBox starts
 # (DOSBox does not see files made on the Linux side later). C:\RUN.BAT cd's
