@@ -268,6 +268,9 @@ std::string LimitReached(const Started& started, int status, const rusage& usage
 Outcome Finish(const Started& started) {
   Outcome outcome;
   outcome.stopped = ReadOutput(started, &outcome.out);
+  // A run cut short is killed before its pipe is closed, so that it ends by
+  // the kill and never by a write to a closed pipe.
+  if (!outcome.stopped.empty()) kill(-started.pid, SIGKILL);
   close(started.out);
   if (outcome.stopped.empty() && !EndsBy(started)) outcome.stopped = Overtime(started);
   // Whatever it started goes with it. While it is not reaped, its process
