@@ -19,8 +19,12 @@ namespace {
 
 extern "C" {
 
+// Four bytes a move, then the last few one by one.
 void* memcpy(void* to, const void* from, std::size_t n) {
   void* d = to;
+  std::size_t words = n >> 2;
+  asm volatile("rep movsl" : "+D"(d), "+S"(from), "+c"(words) : : "memory");
+  n &= 3;
   asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
   return to;
 }
@@ -51,12 +55,13 @@ int memcmp(const void* a, const void* b, std::size_t n) {
   return 0;
 }
 
+// The scan stops one past the byte found, with ZF set.
 void* memchr(const void* s, int c, std::size_t n) {
+  if (n == 0) return nullptr;
   auto* p = static_cast<const unsigned char*>(s);
-  for (; n > 0; --n, ++p) {
-    if (*p == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(p);
-  }
-  return nullptr;
+  bool found;
+  asm volatile("repne scasb" : "=@ccz"(found), "+D"(p), "+c"(n) : "a"(c) : "memory");
+  return found ? const_cast<unsigned char*>(p - 1) : nullptr;
 }
 
 std::size_t strlen(const char* s) {
