@@ -64,8 +64,9 @@ tree=$work/tree
 mkdir -p "$tree/BIN" "$tree/DOC/QM_UPGRD" "$tree/APPINFO"
 cp "$com" "$tree/BIN/QM_UPGRD.COM"
 
-# The manual: overstrikes and tabs gone, CR LF line ends.
-groff -Tascii -mandoc -rLL=78n "$root/man/qm_upgrd.1" 2>"$work/groff.log" | col -bx |
+# The manual, as the build makes it with the version: overstrikes and tabs
+# gone, CR LF line ends.
+groff -Tascii -mandoc -rLL=78n "$build/man/qm_upgrd.1" 2>"$work/groff.log" | col -bx |
   sed 's/$/\r/' >"$tree/DOC/QM_UPGRD/QM_UPGRD.TXT"
 [ ! -s "$work/groff.log" ] || fail "groff: $(cat "$work/groff.log")"
 sed 's/$/\r/' "$root/LICENSE" >"$tree/DOC/QM_UPGRD/LICENSE.TXT"
