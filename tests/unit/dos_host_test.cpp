@@ -26,8 +26,8 @@ TEST(DosHostTest, FailedCallsGiveTheirErrorNumbers) {
       {2, false, 0, host::kFileNotFound},
       {3, false, 0, host::kPathNotFound},
       {4, false, 0, host::kTooManyOpenFiles},
-      {5, false, 0, host::kAccessDenied},
-      {32, false, 0, 32},  // sharing violation
+      {5, false, 0, host::kAccessDenied},  // also creating over a read-only file
+      {32, false, 0, 32},                  // sharing violation
       // A critical error answered with "fail": 150 + its code from DI's
       // low byte, whatever AX and DI's high byte hold.
       {0x53, true, 0x0000, host::kWriteProtected},
