@@ -41,14 +41,7 @@ if ! command -v dosbox >/dev/null; then
   say "skipped: dosbox is not installed (apt-get install dosbox)"
   exit 0
 fi
-if [ -n "${QM_DOS_COM:-}" ]; then
-  com=$QM_DOS_COM
-else
-  say "DOS build in $build"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" >/dev/null
-  cmake --build "$build" -j8 >/dev/null
-  com=$build/QM_UPGRD.COM
-fi
+dos_com "$root" "$build"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_dosbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -4,6 +4,8 @@
 # scripts/test-dos.sh, scripts/package-dos.sh and bench/dos.sh.
 #
 #   dosbox_install           installs dosbox when it is missing
+#   dos_com ROOT BUILD       sets $com: $QM_DOS_COM when set, else the
+#                            QM_UPGRD.COM built from ROOT in BUILD
 #   dosbox_conf DIR FILE     writes FILE, a configuration that mounts DIR as
 #                            drive C:, puts C:\BIN on the PATH, runs
 #                            C:\RUN.BAT and ends DOSBox
@@ -23,6 +25,18 @@ dosbox_install() {
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   DEBIAN_FRONTEND=noninteractive $sudo apt-get update >/dev/null
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends dosbox >/dev/null
+}
+
+# shellcheck disable=SC2034  # $com is for the script that sources this
+dos_com() {
+  if [ -n "${QM_DOS_COM:-}" ]; then
+    com=$QM_DOS_COM
+    return 0
+  fi
+  echo "== building $2/QM_UPGRD.COM" >&2
+  cmake -S "$1" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$1/cmake/dos.cmake" >/dev/null
+  cmake --build "$2" -j8 >/dev/null
+  com=$2/QM_UPGRD.COM
 }
 
 # With -conf DOSBox reads no user configuration. A batch file started from

@@ -46,14 +46,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 dosbox_install
 
-if [ -n "${QM_DOS_COM:-}" ]; then
-  com=$QM_DOS_COM
-else
-  echo "== building $build/QM_UPGRD.COM"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" >/dev/null
-  cmake --build "$build" -j8 >/dev/null
-  com=$build/QM_UPGRD.COM
-fi
+dos_com "$root" "$build"
 version=$(sed -n 's/^project(qm_upgrd VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || fail "no VERSION in the project() of CMakeLists.txt"
 date=$(git -C "$root" log -1 --format=%cs 2>/dev/null || date -u +%F)

@@ -43,14 +43,7 @@ total_limit=${QM_DOS_TOTAL_LIMIT:-600}
 . "$root/scripts/dosbox.sh"
 
 dosbox_install
-if [ -n "${QM_DOS_COM:-}" ]; then
-  com=$QM_DOS_COM
-else
-  echo "== building $build/QM_UPGRD.COM"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos.cmake" >/dev/null
-  cmake --build "$build" -j8
-  com=$build/QM_UPGRD.COM
-fi
+dos_com "$root" "$build"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_dos.XXXXXX")
 if [ -n "${QM_DOS_KEEP:-}" ]; then echo "== the DOS drive: $work/C"; else trap 'rm -rf "$work"' EXIT; fi

@@ -10,6 +10,7 @@
 #include "support/fault_host.h"
 #include "support/in_process.h"
 #include "support/read_bytes.h"
+#include "support/whole_runs.h"
 #include "textio/text_file.h"
 
 namespace {
@@ -17,37 +18,7 @@ namespace {
 using testing_host::FaultHost;
 using testing_host::RunInProcess;
 
-std::string CaseFile(const std::string& folder, const std::string& name) {
-  return testing_host::ReadBytes(std::filesystem::path(QM_CASES) / folder / "in" / name);
-}
-
-struct Input {
-  const char* label;
-  std::map<std::string, std::string> files;  // in the folder SHELL
-};
-
-// A sectioned file long enough to take several reads and writes: two and a
-// half buffers' worth.
-std::string LongSectioned() {
-  std::string text = CaseFile("v24-full-tex-install", "MY.CFG");
-  std::string tools;
-  for (int i = 0; tools.size() < 5 * TextFile::kBufferSize / 2; ++i)
-    tools += "Tool" + std::to_string(i) + "=C:\\TOOLS\\T" + std::to_string(i) + ".EXE %df\r\n";
-  return text.insert(text.find("[Tools]\r\n") + 9, tools);
-}
-
-// A legacy file with a dvips configuration and both companion files, a
-// complete sectioned file, and a long one.
-std::vector<Input> Inputs() {
-  return {
-      {"legacy",
-       {{"MY.CFG", CaseFile("leg-v23-dvips", "MY.CFG")},
-        {"MY.COL", CaseFile("leg-v22-companions", "MY.COL")},
-        {"MY.KEY", CaseFile("leg-v22-companions", "MY.KEY")}}},
-      {"sectioned", {{"MY.CFG", CaseFile("v24-full-tex-install", "MY.CFG")}}},
-      {"long sectioned", {{"MY.CFG", LongSectioned()}}},
-  };
-}
+using Input = testing_host::WholeRun;
 
 constexpr int kErrors[] = {
     host::kFileNotFound, host::kAccessDenied,   host::kDiskWriteError,
@@ -67,7 +38,8 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
   const std::regex runtimeError("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
   int checked = 0;
   int closesFailed = 0;
-  for (const Input& input : Inputs()) {
+  // The long run is two and a half text buffers, in and out.
+  for (const Input& input : testing_host::WholeRuns(5 * TextFile::kBufferSize / 2)) {
     FaultHost clean(0, 0);
     Lay(clean, input);
     ASSERT_EQ(0, RunInProcess(clean, "SHELL\\MY"));

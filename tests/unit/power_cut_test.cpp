@@ -14,41 +14,15 @@
 #include "support/in_process.h"
 #include "support/power_cut_host.h"
 #include "support/read_bytes.h"
+#include "support/whole_runs.h"
+#include "textio/text_file.h"
 
 namespace {
 
 using testing_host::PowerCutHost;
 using testing_host::RunInProcess;
 using Disk = PowerCutHost::Disk;
-
-std::string CaseFile(const std::string& folder, const std::string& name) {
-  return testing_host::ReadBytes(std::filesystem::path(QM_CASES) / folder / "in" / name);
-}
-
-// A sectioned file of about 1 MB, several of the text buffers, in and out.
-std::string LongSectioned() {
-  std::string text = CaseFile("v24-full-tex-install", "MY.CFG");
-  std::string tools;
-  for (int i = 0; i < 30000; ++i)
-    tools += "Tool" + std::to_string(i) + "=C:\\TOOLS\\T" + std::to_string(i) + ".EXE %df\r\n";
-  return text.insert(text.find("[Tools]\r\n") + 9, tools);
-}
-
-struct Input {
-  const char* label;
-  std::map<std::string, std::string> files;  // in the folder SHELL
-};
-
-std::vector<Input> Inputs() {
-  return {
-      {"legacy",
-       {{"MY.CFG", CaseFile("leg-v23-dvips", "MY.CFG")},
-        {"MY.COL", CaseFile("leg-v22-companions", "MY.COL")},
-        {"MY.KEY", CaseFile("leg-v22-companions", "MY.KEY")}}},
-      {"sectioned", {{"MY.CFG", CaseFile("v24-full-tex-install", "MY.CFG")}}},
-      {"long sectioned", {{"MY.CFG", LongSectioned()}}},
-  };
-}
+using Input = testing_host::WholeRun;
 
 void Lay(PowerCutHost& host, const Input& input) {
   for (const auto& [name, bytes] : input.files) host.files["SHELL\\" + name] = bytes;
@@ -90,7 +64,8 @@ std::string Problem(const Input& input, const Expected& expected, const Disk& di
 }
 
 TEST(PowerCut, EveryCutLeavesThePreviousContentAndNoCutOffFile) {
-  for (const Input& input : Inputs()) {
+  // The long run is about 1 MB, several text buffers in and out.
+  for (const Input& input : testing_host::WholeRuns(4 * TextFile::kBufferSize)) {
     PowerCutHost clean(0, false);
     Lay(clean, input);
     ASSERT_EQ(0, RunInProcess(clean, "SHELL\\MY"));
