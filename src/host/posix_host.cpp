@@ -243,11 +243,14 @@ int PosixHost::Prepare(int fd, const struct stat& model) {
   }
   // The option file's owner and group where the system allows it (root may
   // give a file away; a user may give it a group of their own), else the
-  // running user's. Done first: a change of owner may clear mode bits.
+  // running user's. Not allowed is EPERM, or EINVAL for an owner the system
+  // cannot name here (one from outside the user namespace, as in a
+  // container). Done first: a change of owner may clear mode bits.
   if (st.st_uid != model.st_uid || st.st_gid != model.st_gid) {
+    auto refused = [] { return errno == EPERM || errno == EINVAL; };
     if (fchown(fd, model.st_uid, model.st_gid) != 0) {
-      if (errno != EPERM) return DosError(errno);
-      if (st.st_gid != model.st_gid && fchown(fd, uid_t(-1), model.st_gid) != 0 && errno != EPERM)
+      if (!refused()) return DosError(errno);
+      if (st.st_gid != model.st_gid && fchown(fd, uid_t(-1), model.st_gid) != 0 && !refused())
         return DosError(errno);
     }
   }

@@ -3,14 +3,18 @@
 // numbers, in a temporary directory.
 #include "host/posix_host.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -273,6 +277,47 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
   EXPECT_EQ(kNobody, st.st_uid);
   EXPECT_EQ(0666u, st.st_mode & 07777);
   EXPECT_EQ(0, host_.Close(like));
+}
+
+// In a user namespace, as root in a container is, an owner from outside it
+// cannot be given to a file at all (EINVAL, not EPERM): that is no error
+// either, and the scratch file stays the running user's.
+TEST_F(PosixHostTest, AnOwnerOutsideTheUserNamespaceIsNoError) {
+  if (geteuid() != 0) GTEST_SKIP() << "an option file of another user's needs root";
+  constexpr uid_t kOutside = 1234;  // not mapped into the namespace
+  Put("MY.CFG", "settings");
+  ASSERT_EQ(0, chown("MY.CFG", kOutside, kOutside));
+  ASSERT_EQ(0, chmod("MY.CFG", 0644));
+  constexpr int kNoNamespace = 100;
+  pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    // Root, and root alone, mapped to itself, as `unshare -r` does.
+    auto put = [](const char* path, const char* text) {
+      int fd = open(path, O_WRONLY | O_CLOEXEC);
+      bool done = fd >= 0 && write(fd, text, strlen(text)) == ssize_t(strlen(text));
+      if (fd >= 0) close(fd);
+      return done;
+    };
+    if (unshare(CLONE_NEWUSER) != 0 || !put("/proc/self/uid_map", "0 0 1") ||
+        !put("/proc/self/setgroups", "deny") || !put("/proc/self/gid_map", "0 0 1"))
+      _exit(kNoNamespace);
+    host::Handle like, h;
+    int error = host_.OpenRead("MY.CFG", &like);
+    if (error == 0) error = host_.Create("upgrade.tmp", like, &h);
+    if (error == 0) error = host_.Commit(h);
+    _exit(error);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "this machine makes no user namespace";
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  struct stat st;
+  ASSERT_EQ(0, stat("upgrade.tmp", &st));
+  EXPECT_EQ(0u, st.st_uid);
+  EXPECT_EQ(0u, st.st_gid);
+  EXPECT_EQ(0644u, st.st_mode & 07777);
 }
 
 TEST_F(PosixHostTest, CommitFolderSyncsTheFolderOfTheFile) {
