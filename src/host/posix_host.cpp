@@ -211,14 +211,15 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   // the files being read.
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return errno == ENXIO ? kAccessDenied : Failure(errno, path);
-  int error = Prepare(fd, model);
+  mode_t complete = 0;
+  int error = Prepare(fd, model, &complete);
   if (error != 0) {
     close(fd);
     return error;
   }
   for (Written& slot : writing_) {
     if (slot.fd < 0) {
-      slot = {fd, mode_t(model.st_mode & 0777)};
+      slot = {fd, complete};
       break;
     }
   }
@@ -226,7 +227,7 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   return 0;
 }
 
-int PosixHost::Prepare(int fd, const struct stat& model) {
+int PosixHost::Prepare(int fd, const struct stat& model, mode_t* complete) {
   struct stat st;
   if (fstat(fd, &st) != 0) return DosError(errno);
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
@@ -246,18 +247,27 @@ int PosixHost::Prepare(int fd, const struct stat& model) {
   // running user's. Not allowed is EPERM, or EINVAL for an owner the system
   // cannot name here (one from outside the user namespace, as in a
   // container). Done first: a change of owner may clear mode bits.
-  if (st.st_uid != model.st_uid || st.st_gid != model.st_gid) {
+  bool sameOwner = st.st_uid == model.st_uid;
+  if (!sameOwner || st.st_gid != model.st_gid) {
     auto refused = [] { return errno == EPERM || errno == EINVAL; };
-    if (fchown(fd, model.st_uid, model.st_gid) != 0) {
+    if (fchown(fd, model.st_uid, model.st_gid) == 0) {
+      sameOwner = true;
+    } else {
       if (!refused()) return DosError(errno);
       if (st.st_gid != model.st_gid && fchown(fd, uid_t(-1), model.st_gid) != 0 && !refused())
         return DosError(errno);
     }
   }
-  // Never wider than the option file, before a byte of it is written, but
-  // writable by its owner, so that a scratch file a stopped run leaves
-  // behind is not refused as read-only by the next run.
-  mode_t writing = mode_t((model.st_mode & 0777) | S_IWUSR);
+  // The option file's permissions. In a file that stays the running user's
+  // while the option file is another's, the owner bits are the running
+  // user's, who reads the option file: they read this one too (the second
+  // step of a legacy upgrade reads it back), which grants no one more.
+  *complete = mode_t(model.st_mode & 0777);
+  if (!sameOwner) *complete |= S_IRUSR;
+  // Never wider than that, before a byte of it is written, but writable by
+  // its owner, so that a scratch file a stopped run leaves behind is not
+  // refused as read-only by the next run.
+  mode_t writing = mode_t(*complete | S_IWUSR);
   if ((st.st_mode & 07777) != writing && fchmod(fd, writing) != 0) return DosError(errno);
   // A file that is empty already is left alone: truncating it anyway makes
   // some file systems write it out at close.
