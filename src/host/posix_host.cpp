@@ -266,9 +266,13 @@ int PosixHost::Prepare(int fd, const struct stat& model, mode_t* complete) {
   if (!sameOwner) *complete |= S_IRUSR;
   // Never wider than that, before a byte of it is written, but writable by
   // its owner, so that a scratch file a stopped run leaves behind is not
-  // refused as read-only by the next run.
+  // refused as read-only by the next run. Set even when it is so already if
+  // the file is not the option file's owner's: a third user's file, which
+  // only its owner may change, is refused then (EPERM), as it would stay
+  // theirs.
   mode_t writing = mode_t(*complete | S_IWUSR);
-  if ((st.st_mode & 07777) != writing && fchmod(fd, writing) != 0) return DosError(errno);
+  if ((!sameOwner || (st.st_mode & 07777) != writing) && fchmod(fd, writing) != 0)
+    return DosError(errno);
   // A file that is empty already is left alone: truncating it anyway makes
   // some file systems write it out at close.
   if (st.st_size != 0 && ftruncate(fd, 0) != 0) return DosError(errno);

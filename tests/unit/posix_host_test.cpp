@@ -279,6 +279,37 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
   EXPECT_EQ(0, host_.Close(like));
 }
 
+// A scratch file left by a third user, which a user may not give to the
+// option file's owner nor make their own, is refused untouched, even when
+// its permissions are those it would be given: it would stay the third
+// user's, theirs to open to anyone.
+TEST_F(PosixHostTest, AThirdUsersLeftoverIsRefusedWhenNotRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of two other users need root";
+  constexpr uid_t kNobody = 65534, kOwner = 1001, kThird = 1002;
+  Put("MY.CFG", "settings");
+  Put("upgrade.tmp", "left behind");
+  ASSERT_EQ(0, chown("MY.CFG", kOwner, kOwner));
+  ASSERT_EQ(0, chmod("MY.CFG", 0666));
+  ASSERT_EQ(0, chown("upgrade.tmp", kThird, kThird));
+  ASSERT_EQ(0, chmod("upgrade.tmp", 0666));
+  ASSERT_EQ(0, chmod(".", 0777));
+  ASSERT_EQ(0, setegid(kNobody));
+  ASSERT_EQ(0, seteuid(kNobody));
+  host::Handle like = -1, h;
+  int opened = host_.OpenRead("MY.CFG", &like);
+  int created = opened == 0 ? host_.Create("upgrade.tmp", like, &h) : -1;
+  if (created == 0) host_.Close(h);
+  if (opened == 0) host_.Close(like);
+  ASSERT_EQ(0, seteuid(0));
+  ASSERT_EQ(0, setegid(0));
+  ASSERT_EQ(0, opened);
+  EXPECT_EQ(5, created);
+  EXPECT_EQ("left behind", Get("upgrade.tmp"));
+  struct stat st;
+  ASSERT_EQ(0, stat("upgrade.tmp", &st));
+  EXPECT_EQ(kThird, st.st_uid);
+}
+
 // In a user namespace, as root in a container is, an owner from outside it
 // cannot be given to a file at all (EINVAL, not EPERM): that is no error
 // either, and the scratch file stays the running user's.
