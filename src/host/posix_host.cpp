@@ -248,22 +248,31 @@ int PosixHost::Prepare(int fd, const struct stat& model, mode_t* complete) {
   // cannot name here (one from outside the user namespace, as in a
   // container). Done first: a change of owner may clear mode bits.
   bool sameOwner = st.st_uid == model.st_uid;
-  if (!sameOwner || st.st_gid != model.st_gid) {
+  bool sameGroup = st.st_gid == model.st_gid;
+  if (!sameOwner || !sameGroup) {
     auto refused = [] { return errno == EPERM || errno == EINVAL; };
     if (fchown(fd, model.st_uid, model.st_gid) == 0) {
-      sameOwner = true;
+      sameOwner = sameGroup = true;
     } else {
       if (!refused()) return DosError(errno);
-      if (st.st_gid != model.st_gid && fchown(fd, uid_t(-1), model.st_gid) != 0 && !refused())
-        return DosError(errno);
+      if (!sameGroup) {
+        if (fchown(fd, uid_t(-1), model.st_gid) == 0)
+          sameGroup = true;
+        else if (!refused())
+          return DosError(errno);
+      }
     }
   }
   // The option file's permissions. In a file that stays the running user's
   // while the option file is another's, the owner bits are the running
   // user's, who reads the option file: they read this one too (the second
-  // step of a legacy upgrade reads it back), which grants no one more.
-  *complete = mode_t(model.st_mode & 0777);
-  if (!sameOwner) *complete |= S_IRUSR;
+  // step of a legacy upgrade reads it back), which grants no one more. In a
+  // file of another group, the group bits are that group's, whose members
+  // may have had only what anyone had: they get no more than that.
+  mode_t bits = mode_t(model.st_mode & 0777);
+  if (!sameOwner) bits |= S_IRUSR;
+  if (!sameGroup) bits = mode_t((bits & ~mode_t(070)) | (bits & (bits << 3) & 070));
+  *complete = bits;
   // Never wider than that, before a byte of it is written, but writable by
   // its owner, so that a scratch file a stopped run leaves behind is not
   // refused as read-only by the next run. Set even when it is so already if
