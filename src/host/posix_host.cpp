@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,6 +102,29 @@ std::string MatchInDirectory(const std::string& dir, std::string_view component)
   }
   closedir(d);
   return best;
+}
+
+// Gives the file `to` the access ACL of the file `from`, or none where
+// `from` has none; `*set` tells whether one was given. A file created in a
+// folder with a default ACL has that ACL, which may name users the option
+// file does not. Nothing is done where the file system has no ACLs.
+int CopyAcl(int from, int to, bool* set) {
+  static const char kAcl[] = "system.posix_acl_access";
+  *set = false;
+  std::string acl(256, '\0');
+  ssize_t n;
+  while ((n = fgetxattr(from, kAcl, acl.data(), acl.size())) < 0 && errno == ERANGE &&
+         acl.size() < 65536)
+    acl.resize(acl.size() * 4);
+  if (n >= 0) {
+    if (fsetxattr(to, kAcl, acl.data(), std::size_t(n), 0) != 0) return DosError(errno);
+    *set = true;
+    return 0;
+  }
+  if (errno == ENOTSUP) return 0;
+  if (errno != ENODATA) return DosError(errno);
+  if (fremovexattr(to, kAcl) != 0 && errno != ENODATA && errno != ENOTSUP) return DosError(errno);
+  return 0;
 }
 
 extern "C" void OnBreak(int) {
@@ -211,14 +235,15 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   // the files being read.
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return errno == ENXIO ? kAccessDenied : Failure(errno, path);
-  int error = Prepare(fd, model);
+  mode_t complete = 0;
+  int error = Prepare(fd, like, model, &complete);
   if (error != 0) {
     close(fd);
     return error;
   }
   for (Written& slot : writing_) {
     if (slot.fd < 0) {
-      slot = {fd, mode_t(model.st_mode & 0777)};
+      slot = {fd, complete};
       break;
     }
   }
@@ -226,7 +251,7 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   return 0;
 }
 
-int PosixHost::Prepare(int fd, const struct stat& model) {
+int PosixHost::Prepare(int fd, int like, const struct stat& model, mode_t* complete) {
   struct stat st;
   if (fstat(fd, &st) != 0) return DosError(errno);
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
@@ -243,19 +268,47 @@ int PosixHost::Prepare(int fd, const struct stat& model) {
   }
   // The option file's owner and group where the system allows it (root may
   // give a file away; a user may give it a group of their own), else the
-  // running user's. Done first: a change of owner may clear mode bits.
-  if (st.st_uid != model.st_uid || st.st_gid != model.st_gid) {
-    if (fchown(fd, model.st_uid, model.st_gid) != 0) {
-      if (errno != EPERM) return DosError(errno);
-      if (st.st_gid != model.st_gid && fchown(fd, uid_t(-1), model.st_gid) != 0 && errno != EPERM)
-        return DosError(errno);
+  // running user's. Not allowed is EPERM, or EINVAL for an owner the system
+  // cannot name here (one from outside the user namespace, as in a
+  // container). Done first: a change of owner may clear mode bits.
+  bool sameOwner = st.st_uid == model.st_uid;
+  bool sameGroup = st.st_gid == model.st_gid;
+  if (!sameOwner || !sameGroup) {
+    auto refused = [] { return errno == EPERM || errno == EINVAL; };
+    if (fchown(fd, model.st_uid, model.st_gid) == 0) {
+      sameOwner = sameGroup = true;
+    } else {
+      if (!refused()) return DosError(errno);
+      if (!sameGroup) {
+        if (fchown(fd, uid_t(-1), model.st_gid) == 0)
+          sameGroup = true;
+        else if (!refused())
+          return DosError(errno);
+      }
     }
   }
-  // Never wider than the option file, before a byte of it is written, but
-  // writable by its owner, so that a scratch file a stopped run leaves
-  // behind is not refused as read-only by the next run.
-  mode_t writing = mode_t((model.st_mode & 0777) | S_IWUSR);
-  if ((st.st_mode & 07777) != writing && fchmod(fd, writing) != 0) return DosError(errno);
+  // The option file's permissions. In a file that stays the running user's
+  // while the option file is another's, the owner bits are the running
+  // user's, who reads the option file: they read this one too (the second
+  // step of a legacy upgrade reads it back), which grants no one more. In a
+  // file of another group, the group bits are that group's, whose members
+  // may have had only what anyone had: they get no more than that.
+  bool aclSet = false;
+  int error = CopyAcl(like, fd, &aclSet);
+  if (error != 0) return error;
+  mode_t bits = mode_t(model.st_mode & 0777);
+  if (!sameOwner) bits |= S_IRUSR;
+  if (!sameGroup) bits = mode_t((bits & ~mode_t(070)) | (bits & (bits << 3) & 070));
+  *complete = bits;
+  // Never wider than that, before a byte of it is written, but writable by
+  // its owner, so that a scratch file a stopped run leaves behind is not
+  // refused as read-only by the next run. Set even when it is so already if
+  // the file is not the option file's owner's: a third user's file, which
+  // only its owner may change, is refused then (EPERM), as it would stay
+  // theirs. An ACL given sets the bits too.
+  mode_t writing = mode_t(*complete | S_IWUSR);
+  if ((aclSet || !sameOwner || (st.st_mode & 07777) != writing) && fchmod(fd, writing) != 0)
+    return DosError(errno);
   // A file that is empty already is left alone: truncating it anyway makes
   // some file systems write it out at close.
   if (st.st_size != 0 && ftruncate(fd, 0) != 0) return DosError(errno);

@@ -33,8 +33,10 @@ class PosixHost final : public Host {
 
  private:
   // Checks a file just opened for writing, gives it the owner of `model`
-  // and its permissions (but writable by its owner), and empties it.
-  int Prepare(int fd, const struct stat& model);
+  // (the status of the file open as `like`) and its permissions (but
+  // writable by its owner), and empties it; `*complete` is the permissions
+  // it takes once written.
+  int Prepare(int fd, int like, const struct stat& model, mode_t* complete);
 
   static constexpr int kMaxReading = 8;
   int reading_[kMaxReading];  // descriptors open for reading, -1 when free

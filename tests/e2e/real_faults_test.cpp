@@ -246,5 +246,44 @@ TEST(RealFaults, TheNewFileKeepsTheOptionFilesOwnerAndPermissions) {
   EXPECT_FALSE(fs::exists(scratch));
 }
 
+// A user upgrades another user's option file that they may read as anyone
+// may, in a folder they may write: the new file is their own, so its owner
+// bits are theirs, and they still read it, in the second step of a legacy
+// upgrade too. Its group is theirs too, whose members may have had only
+// what anyone had: its group bits grant no more than that.
+TEST(RealFaults, AnotherUsersFileReadAsAnyoneMayIsUpgradedIntoOneTheUserReads) {
+  if (!IsRoot()) GTEST_SKIP() << "an option file of another user's needs root";
+  constexpr int kOwner = 1001;  // neither the running user nor in their groups
+  struct Modes {
+    mode_t option, result;
+  };
+  for (const Modes& modes : {Modes{0004, 0404}, Modes{0664, 0644}, Modes{0646, 0646}}) {
+    for (const char* folder : {"leg-v23-dvips", "v24-full-tex-install"}) {
+      SCOPED_TRACE(std::string(folder) + ", mode " + std::to_string(modes.option));
+      const fs::path cases = fs::path(QM_CASES) / folder;
+      TempDir dir;
+      fs::permissions(dir.path(), fs::perms(0777));
+      const fs::path cfg = dir.path() / "MY.CFG";
+      WriteBytes(cfg, ReadBytes(cases / "in/MY.CFG"));
+      ASSERT_EQ(0, chown(cfg.c_str(), kOwner, kOwner));
+      ASSERT_EQ(0, chmod(cfg.c_str(), modes.option));
+
+      Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path(), kNobody);
+
+      EXPECT_EQ(0, outcome.status);
+      const fs::path stdout_file = cases / "stdout";
+      EXPECT_EQ(fs::exists(stdout_file) ? ReadBytes(stdout_file) : "", outcome.out);
+      struct stat result = {};
+      ASSERT_EQ(0, stat(cfg.c_str(), &result));
+      EXPECT_EQ(uid_t(kNobody), result.st_uid);
+      EXPECT_EQ(gid_t(kNobody), result.st_gid);
+      EXPECT_EQ(modes.result, result.st_mode & 07777);
+      EXPECT_EQ(ReadBytes(cases / "out/MY.CFG"), ReadBytes(cfg));
+      EXPECT_EQ(ReadBytes(cases / "in/MY.CFG"), ReadBytes(dir.path() / "MY.OLD"));
+      EXPECT_FALSE(fs::exists(dir.path() / "upgrade.tmp"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -7,6 +7,12 @@ namespace {
 std::string Cut(std::string_view name) {
   return std::string(name.substr(0, host::kMaxName));
 }
+
+// The folder part of a DOS name: everything up to its last \ or :, if any.
+std::string FolderOf(std::string_view name) {
+  std::size_t end = name.find_last_of("\\:");
+  return std::string(end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1));
+}
 }  // namespace
 
 void PowerCutHost::Settle() {
@@ -147,8 +153,16 @@ int PowerCutHost::Delete(std::string_view name) {
 int PowerCutHost::CommitFolder(std::string_view name) {
   Operation();
   if (!ignoreSyncs_) {
-    synced_ = now_;
-    unsynced_.clear();
+    // Only that folder's changes reach the disk; any others stay pending.
+    std::string folder = FolderOf(Cut(name));
+    std::vector<FolderChange> others;
+    for (const FolderChange& change : unsynced_) {
+      if (FolderOf(change.name) == folder)
+        Apply(synced_, change);
+      else
+        others.push_back(change);
+    }
+    unsynced_ = std::move(others);
   }
   return MemoryHost::CommitFolder(name);
 }

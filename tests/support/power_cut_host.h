@@ -5,9 +5,9 @@
 // The disk model: what was synced stays. A file's data written since its
 // last sync (Commit) may be lost, or cut after any one of its writes. The
 // folder's operations (create, rename, delete) since its last sync
-// (CommitFolder) stay in order up to some point: any first few of them
-// reached the disk, the rest did not. Data and folder are independent of
-// each other.
+// (CommitFolder of a file in it) stay in order up to some point: any first
+// few of them reached the disk, the rest did not. Data and folder are
+// independent of each other.
 #pragma once
 
 #include <functional>

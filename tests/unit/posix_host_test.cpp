@@ -3,16 +3,24 @@
 // numbers, in a temporary directory.
 #include "host/posix_host.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 
 namespace {
 
@@ -273,6 +281,153 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
   EXPECT_EQ(kNobody, st.st_uid);
   EXPECT_EQ(0666u, st.st_mode & 07777);
   EXPECT_EQ(0, host_.Close(like));
+}
+
+// A scratch file left by a third user, which a user may not give to the
+// option file's owner nor make their own, is refused untouched, even when
+// its permissions are those it would be given: it would stay the third
+// user's, theirs to open to anyone.
+TEST_F(PosixHostTest, AThirdUsersLeftoverIsRefusedWhenNotRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of two other users need root";
+  constexpr uid_t kNobody = 65534, kOwner = 1001, kThird = 1002;
+  Put("MY.CFG", "settings");
+  Put("upgrade.tmp", "left behind");
+  ASSERT_EQ(0, chown("MY.CFG", kOwner, kOwner));
+  ASSERT_EQ(0, chmod("MY.CFG", 0666));
+  ASSERT_EQ(0, chown("upgrade.tmp", kThird, kThird));
+  ASSERT_EQ(0, chmod("upgrade.tmp", 0666));
+  ASSERT_EQ(0, chmod(".", 0777));
+  ASSERT_EQ(0, setegid(kNobody));
+  ASSERT_EQ(0, seteuid(kNobody));
+  host::Handle like = -1, h;
+  int opened = host_.OpenRead("MY.CFG", &like);
+  int created = opened == 0 ? host_.Create("upgrade.tmp", like, &h) : -1;
+  if (created == 0) host_.Close(h);
+  if (opened == 0) host_.Close(like);
+  ASSERT_EQ(0, seteuid(0));
+  ASSERT_EQ(0, setegid(0));
+  ASSERT_EQ(0, opened);
+  EXPECT_EQ(5, created);
+  EXPECT_EQ("left behind", Get("upgrade.tmp"));
+  struct stat st;
+  ASSERT_EQ(0, stat("upgrade.tmp", &st));
+  EXPECT_EQ(kThird, st.st_uid);
+}
+
+// A POSIX ACL as the kernel keeps it in an extended attribute: a version,
+// then a tag, permissions and id for each entry, little-endian.
+std::string Acl(std::initializer_list<std::array<unsigned, 3>> entries) {
+  std::string bytes;
+  auto put = [&](unsigned value, int size) {
+    for (int i = 0; i < size; ++i) bytes += char((value >> (8 * i)) & 0xFF);
+  };
+  put(2, 4);
+  for (const auto& [tag, perm, id] : entries) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+// Whether `user`, in no group, may open `path` for reading.
+bool ReadableBy(uid_t user, const char* path) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(2);
+    _exit(open(path, O_RDONLY | O_CLOEXEC) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// A file created in a folder with a default ACL has that ACL, which may name
+// users the option file does not: the scratch file has the option file's
+// ACL instead, or none, and grants no one more.
+TEST_F(PosixHostTest, TheScratchFileHasTheOptionFilesAclNotTheFolders) {
+  if (geteuid() != 0) GTEST_SKIP() << "reading as other users needs root";
+  constexpr unsigned kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+  constexpr unsigned kAny = 0xFFFFFFFF, kFoldersUser = 1234, kOptionFilesUser = 1235;
+  const std::string folders = Acl({{kUserObj, 6, kAny},
+                                   {kUser, 6, kFoldersUser},
+                                   {kGroupObj, 4, kAny},
+                                   {kMask, 6, kAny},
+                                   {kOther, 0, kAny}});
+  if (setxattr(".", "system.posix_acl_default", folders.data(), folders.size(), 0) != 0)
+    GTEST_SKIP() << "this file system has no ACLs";
+  ASSERT_EQ(0, chmod(".", 0711));
+  const std::string options = Acl({{kUserObj, 6, kAny},
+                                   {kUser, 4, kOptionFilesUser},
+                                   {kGroupObj, 4, kAny},
+                                   {kMask, 4, kAny},
+                                   {kOther, 0, kAny}});
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own ? "an option file with an ACL of its own" : "an option file without one");
+    Put("MY.CFG", "settings");  // which takes the folder's ACL
+    ASSERT_EQ(0, removexattr("MY.CFG", "system.posix_acl_access"));
+    ASSERT_EQ(0, chmod("MY.CFG", 0640));
+    if (own) {
+      ASSERT_EQ(0,
+                setxattr("MY.CFG", "system.posix_acl_access", options.data(), options.size(), 0));
+    }
+    host::Handle like, h;
+    ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+    ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
+    EXPECT_FALSE(ReadableBy(kFoldersUser, "upgrade.tmp"));
+    EXPECT_EQ(own, ReadableBy(kOptionFilesUser, "upgrade.tmp"));
+    const unsigned char data[] = "new";
+    ASSERT_EQ(0, host_.Write(h, data, 3));
+    ASSERT_EQ(0, host_.Commit(h));
+    EXPECT_EQ(0, host_.Close(h));
+    EXPECT_EQ(0, host_.Close(like));
+    EXPECT_FALSE(ReadableBy(kFoldersUser, "upgrade.tmp"));
+    EXPECT_EQ(own, ReadableBy(kOptionFilesUser, "upgrade.tmp"));
+    EXPECT_EQ(0640u, Mode("upgrade.tmp"));
+    fs::remove("upgrade.tmp");
+    fs::remove("MY.CFG");
+  }
+}
+
+// In a user namespace, as root in a container is, an owner from outside it
+// cannot be given to a file at all (EINVAL, not EPERM): that is no error
+// either, and the scratch file stays the running user's.
+TEST_F(PosixHostTest, AnOwnerOutsideTheUserNamespaceIsNoError) {
+  if (geteuid() != 0) GTEST_SKIP() << "an option file of another user's needs root";
+  constexpr uid_t kOutside = 1234;  // not mapped into the namespace
+  Put("MY.CFG", "settings");
+  ASSERT_EQ(0, chown("MY.CFG", kOutside, kOutside));
+  ASSERT_EQ(0, chmod("MY.CFG", 0644));
+  constexpr int kNoNamespace = 100;
+  pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    // Root, and root alone, mapped to itself, as `unshare -r` does.
+    auto put = [](const char* path, const char* text) {
+      int fd = open(path, O_WRONLY | O_CLOEXEC);
+      bool done = fd >= 0 && write(fd, text, strlen(text)) == ssize_t(strlen(text));
+      if (fd >= 0) close(fd);
+      return done;
+    };
+    if (unshare(CLONE_NEWUSER) != 0 || !put("/proc/self/uid_map", "0 0 1") ||
+        !put("/proc/self/setgroups", "deny") || !put("/proc/self/gid_map", "0 0 1"))
+      _exit(kNoNamespace);
+    host::Handle like, h;
+    int error = host_.OpenRead("MY.CFG", &like);
+    if (error == 0) error = host_.Create("upgrade.tmp", like, &h);
+    if (error == 0) error = host_.Commit(h);
+    _exit(error);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "this machine makes no user namespace";
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  struct stat st;
+  ASSERT_EQ(0, stat("upgrade.tmp", &st));
+  EXPECT_EQ(0u, st.st_uid);
+  EXPECT_EQ(0u, st.st_gid);
+  EXPECT_EQ(0644u, st.st_mode & 07777);
 }
 
 TEST_F(PosixHostTest, CommitFolderSyncsTheFolderOfTheFile) {

@@ -106,4 +106,28 @@ TEST(PowerCut, EveryCutLeavesThePreviousContentAndNoCutOffFile) {
   }
 }
 
+// A folder's sync puts that folder's changes on the disk and no other's: a
+// rename elsewhere may still be lost.
+TEST(PowerCut, AFolderSyncKeepsTheChangesOfThatFolderAlone) {
+  struct Case {
+    const char* synced;  // a name in the folder synced
+    bool kept;           // whether the rename in SHELL is then on the disk
+  };
+  const Case cases[] = {
+      {"SHELL\\MY.CFG", true},       {"SHELL\\upgrade.tmp", true}, {"MY.CFG", false},
+      {"SHELL\\SUB\\MY.CFG", false}, {"C:MY.CFG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.synced);
+    PowerCutHost host(0, false);
+    host.files["SHELL\\MY.CFG"] = "settings";
+    host.Settle();
+    ASSERT_EQ(0, host.Rename("SHELL\\MY.CFG", "SHELL\\MY.OLD"));
+    ASSERT_EQ(0, host.CommitFolder(c.synced));
+    bool lost = false;
+    host.ForEachDisk([&](const Disk& disk) { lost = lost || disk.count("SHELL\\MY.OLD") == 0; });
+    EXPECT_EQ(!c.kept, lost);
+  }
+}
+
 }  // namespace
