@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/heap.h"
+
 namespace host {
 
 namespace {
@@ -429,11 +431,7 @@ int PosixHost::CommitFolder(std::string_view name) {
 }
 
 void* PosixHost::Resize(void* block, std::size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  return std::realloc(block, size);
+  return ResizeOnHeap(block, size);
 }
 
 int PosixHost::WriteStdout(std::string_view text) {

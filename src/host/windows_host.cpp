@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "host/heap.h"
+
 namespace host {
 
 namespace {
@@ -234,11 +236,7 @@ int WindowsHost::CommitFolder(std::string_view /*name*/) {
 }
 
 void* WindowsHost::Resize(void* block, std::size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  return std::realloc(block, size);
+  return ResizeOnHeap(block, size);
 }
 
 int WindowsHost::WriteStdout(std::string_view text) {

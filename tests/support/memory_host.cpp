@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/memory_host.h"
 
-#include <cstdlib>
+#include "host/heap.h"
 
 namespace testing_host {
 
@@ -77,11 +77,7 @@ int MemoryHost::CommitFolder(std::string_view /*name*/) {
 }
 
 void* MemoryHost::Resize(void* block, std::size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  return std::realloc(block, size);
+  return host::ResizeOnHeap(block, size);
 }
 
 int MemoryHost::WriteStdout(std::string_view text) {
