@@ -13,10 +13,6 @@ bool IsSeparator(char c) {
   return static_cast<unsigned char>(c) <= 0x20;
 }
 
-ShortString ShownCfgName() {
-  return ShownName(G.CfgName);
-}
-
 [[noreturn]] void ShowUsage() {
   WriteUnchecked("Usage: QM_UPGRD CfgName[.CFG]");
   WriteUnchecked(
@@ -44,13 +40,13 @@ void RecogniseLayout() {
   } while (c >= 0x20 && c <= 0x7F);
 
   if (c != kCR) {
-    WriteMessage(ShownCfgName(), " is not a Quillmar configuration file.");
+    WriteMessage(ShownName(G.CfgName), " is not a Quillmar configuration file.");
     Close(G.CfgFile, Loc::kCloseNotOption);
     EndRun(2);
   }
   ReadChar(G.CfgFile);  // the LF, whatever it is
   if (header.view() == "[Quillmar V2.5]\r") {
-    WriteMessage(ShownCfgName(), " is already in Quillmar V2.5 format.");
+    WriteMessage(ShownName(G.CfgName), " is already in Quillmar V2.5 format.");
     Close(G.CfgFile, Loc::kCloseAlreadyKeyed);
     EndRun(1);
   }

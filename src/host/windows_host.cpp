@@ -155,26 +155,24 @@ int WindowsHost::Create(std::string_view name, Handle /*like*/, Handle* handle) 
     CloseHandle(file);
     return kAccessDenied;
   }
-  {
-    BY_HANDLE_FILE_INFORMATION target;
-    if (!GetFileInformationByHandle(file, &target)) return Fail(file);
-    // A link, or a file with other names (a companion file, a kept
-    // NAME.OLD) that would be emptied under all of them.
-    if ((target.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || target.nNumberOfLinks > 1) {
+  BY_HANDLE_FILE_INFORMATION target;
+  if (!GetFileInformationByHandle(file, &target)) return Fail(file);
+  // A link, or a file with other names (a companion file, a kept
+  // NAME.OLD) that would be emptied under all of them.
+  if ((target.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || target.nNumberOfLinks > 1) {
+    CloseHandle(file);
+    return kAccessDenied;
+  }
+  for (const Slot& slot : open_) {
+    BY_HANDLE_FILE_INFORMATION other;
+    if (slot.file != nullptr && slot.reading && GetFileInformationByHandle(slot.file, &other) &&
+        SameFile(target, other)) {
       CloseHandle(file);
       return kAccessDenied;
     }
-    for (const Slot& slot : open_) {
-      BY_HANDLE_FILE_INFORMATION other;
-      if (slot.file != nullptr && slot.reading && GetFileInformationByHandle(slot.file, &other) &&
-          SameFile(target, other)) {
-        CloseHandle(file);
-        return kAccessDenied;
-      }
-    }
-    // Then emptied, as CREATE_ALWAYS would have done.
-    if (!SetEndOfFile(file)) return Fail(file);
   }
+  // Then emptied, as CREATE_ALWAYS would have done.
+  if (!SetEndOfFile(file)) return Fail(file);
   return Keep(file, false, handle);
 }
 
