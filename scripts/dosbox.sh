@@ -20,11 +20,7 @@
 #                            its argument names (CALL it: ST.BAT C:\R\X.ST)
 
 dosbox_install() {
-  command -v dosbox >/dev/null && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends dosbox >/dev/null
+  bash "$(dirname "${BASH_SOURCE[0]}")/setup.sh" dosbox
 }
 
 # shellcheck disable=SC2034  # $com is for the script that sources this

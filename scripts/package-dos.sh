@@ -32,18 +32,7 @@ fail() {
   exit 1
 }
 
-missing=()
-for tool in zip:zip unzip:unzip groff:groff-base col:bsdextrautils; do
-  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  echo "== installing ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+bash "$root/scripts/setup.sh" zip unzip groff-base bsdextrautils
 dosbox_install
 
 dos_com "$root" "$build"

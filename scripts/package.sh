@@ -19,17 +19,7 @@ fail() {
 
 # What the build, cpack and the check need: dpkg-dev and file let cpack
 # compute the package's Depends from the binary.
-packages=(cmake make g++ dpkg-dev file lintian)
-missing=()
-for p in "${packages[@]}"; do
-  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "== installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/setup.sh" cmake make g++ dpkg-dev file lintian
 
 echo "== Release build in $build"
 flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }

@@ -23,18 +23,7 @@ fail() {
 # What the Linux test binary needs, then the cross compiler, wine, and groff
 # for the manual in the ZIP file.
 bash "$root/scripts/setup.sh"
-packages=(g++-mingw-w64-x86-64-posix wine wine64 groff-base)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update
-  $sudo apt-get install -y --no-install-recommends "${packages[@]}"
-fi
+bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine wine64 groff-base
 
 echo "== building $winbuild/qm_upgrd.exe"
 cmake -S "$root" -B "$winbuild" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
