@@ -179,8 +179,6 @@ std::string CommandTail(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  for (char& c : tail)
-    if (c == '/') c = '\\';
   return tail;
 }
 

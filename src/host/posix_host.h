@@ -49,7 +49,7 @@ class PosixHost final : public Host {
 };
 
 // The arguments joined with one blank, as DOS hands a program its command
-// tail; "/" becomes "\" so that a Linux path reads as a DOS name.
+// tail.
 std::string CommandTail(int argc, char** argv);
 
 // The host path for a DOS name: cut at 79 characters, "\" turned into "/",

@@ -64,10 +64,10 @@ TEST_F(PosixHostTest, NamesMatchCaseInsensitivelyExactFirst) {
   EXPECT_EQ(std::string(79, 'n'), host::HostPath(std::string(90, 'n')));
 }
 
-TEST_F(PosixHostTest, CommandTailJoinsArgumentsAndTurnsSlashes) {
+TEST_F(PosixHostTest, CommandTailJoinsArgumentsAsTyped) {
   char prog[] = "qm_upgrd", a[] = "old/MY", b[] = "x y";
   char* argv[] = {prog, a, b, nullptr};
-  EXPECT_EQ("old\\MY x y", host::CommandTail(3, argv));
+  EXPECT_EQ("old/MY x y", host::CommandTail(3, argv));
   EXPECT_EQ("", host::CommandTail(1, argv));
 }
 
