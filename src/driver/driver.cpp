@@ -84,4 +84,5 @@ void RunUpgrade(std::string_view commandTail) {
   RecogniseLayout();
   if (!G.IsV24) UpgradeLegacy();  // whatever else its first line held
   UpgradeKeyed();
+  EndRun(0);
 }

@@ -36,22 +36,36 @@ void DispatchSection() {
   EndRun(1);
 }
 
-}  // namespace
-
-void UpgradeKeyed() {
+// The scratch file gets the keyed header, and the sectioned file is read
+// again from its start, past its header.
+void StartKeyedFile() {
   SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
   AssignName(G.TmpFile, Join(G.Dir, "upgrade.tmp"));
   Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchKeyed);  // the option file is open
   OpenRead(G.CfgFile, Loc::kReopenSectioned);
   SkipLine(G.CfgFile);  // the header, not examined again
   Emit("[Quillmar V2.5]");
+}
 
-  // The first line after the header is always dispatched, even as the last
-  // line of the file; after that, a line a handler leaves behind at the end
-  // of the file is never dispatched.
+// The first line after the header is always dispatched, even as the last
+// line of the file; after that, a line a handler leaves behind at the end
+// of the file is never dispatched.
+void ConvertSections() {
   ReadNext();
   do {
     DispatchSection();
   } while (!AtEof(G.CfgFile));
-  CompleteUpgrade();
+}
+
+}  // namespace
+
+void UpgradeKeyed() {
+  StartKeyedFile();
+  ConvertSections();
+  SetInputAside();
+  WritePrograms();
+  PutScratchFileInPlace(
+      {Loc::kCommitScratchKeyed, Loc::kCloseScratchKeyed, Loc::kRenameScratchToKeyed});
+  // The name is on the disk before the run reports success.
+  CommitFolder(G.CfgName, Loc::kCommitFolder);
 }

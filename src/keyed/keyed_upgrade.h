@@ -3,9 +3,10 @@
 
 #include "textio/bounded.h"
 
-// Converts the sectioned file under CfgName into the keyed layout, swaps it
-// into place and ends the run with status 0 (or ends it on bad input).
-[[noreturn]] void UpgradeKeyed();
+// Converts the sectioned file under CfgName into the keyed layout and puts
+// it in place under CfgName, the input kept as NAME.OLD (or, on bad input,
+// ends the run).
+void UpgradeKeyed();
 
 // Rewrites the percent macros of an argument list to their keyed forms.
 void RewriteMacros(LongString& S);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The end of the keyed upgrade: "[Programs]" from ProgramTable, and the swap
-// of the option file and the scratch file.
+// The end of the keyed upgrade: the input makes way for the new file, and
+// "[Programs]" is written from ProgramTable.
 #include "keyed/keyed_upgrade.h"
 #include "keyed/sections.h"
 #include "state/split_path.h"
 #include "textio/abort.h"
 
-void CompleteUpgrade() {
+void SetInputAside() {
   Close(G.CfgFile, Loc::kCloseSectioned);
   SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
   if (G.IsV24) {
@@ -15,6 +15,9 @@ void CompleteUpgrade() {
     // The intermediate file of a legacy upgrade; the legacy file is NAME.OLD.
     DeleteFile(G.CfgName, Loc::kDeleteIntermediate);
   }
+}
+
+void WritePrograms() {
   for (int slot = kEditorArgs; slot <= kIndexerArgs; ++slot) RewriteMacros(G.ProgramTable[slot]);
 
   const LongString* P = G.ProgramTable;
@@ -32,12 +35,4 @@ void CompleteUpgrade() {
        P[kFinalPrinterArgs]);
   Emit("MFjob MFjob=<MetaFontEnv,%PBp.MLG>%r:\\zelta\\mfjob.exe ", P[kMFjobArgs]);
   Emit("Shell =<,>#COMSPEC!");
-
-  // The new file is on the disk before it takes the option file's name, and
-  // the name is on the disk before the run reports success.
-  Commit(G.TmpFile, Loc::kCommitScratchKeyed);
-  Close(G.TmpFile, Loc::kCloseScratchKeyed);
-  RenameFile(G.TmpFile.name, G.CfgName, Loc::kRenameScratchToKeyed);
-  CommitFolder(G.CfgName, Loc::kCommitFolder);
-  EndRun(0);
 }

@@ -15,8 +15,11 @@ void HandleFormats();
 void HandleEnvironments();
 void HandleEditor();
 
-// Writes "[Programs]" from ProgramTable and swaps the new file into place.
-[[noreturn]] void CompleteUpgrade();
+// At the end of the input: the option file is kept as NAME.OLD, or the
+// intermediate file of a legacy upgrade is deleted.
+void SetInputAside();
+// "[Programs]", from ProgramTable with its argument lists' macros rewritten.
+void WritePrograms();
 
 // A program path or argument list, into its ProgramTable slot.
 inline void ReadSlot(Slot slot) {

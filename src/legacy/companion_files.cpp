@@ -109,9 +109,8 @@ void WriteMouseDefaults() {
 // The sectioned file takes the option file's name and is opened for the
 // keyed upgrade, after its header.
 void SwapInSectionedFile() {
-  Commit(G.TmpFile, Loc::kCommitScratchLegacy);
-  Close(G.TmpFile, Loc::kCloseScratchLegacy);
-  RenameFile(G.TmpFile.name, G.CfgName, Loc::kRenameScratchToSectioned);
+  PutScratchFileInPlace(
+      {Loc::kCommitScratchLegacy, Loc::kCloseScratchLegacy, Loc::kRenameScratchToSectioned});
   AssignName(G.CfgFile, G.CfgName);
   OpenRead(G.CfgFile, Loc::kOpenSectioned);
   SkipLine(G.CfgFile);

@@ -43,7 +43,11 @@ void ScanLegacyFile() {
   for (int i = 0; i < 14; ++i) SkipLine(G.CfgFile);
   ReadLine(G.CfgFile, G.DvipsConfig);
   G.HasDvips = !G.DvipsConfig.empty();
+}
 
+// The second pass reads the legacy file again from its start and writes the
+// sectioned file into the scratch file.
+void StartSecondPass() {
   Close(G.CfgFile, Loc::kCloseLegacyScan);
   OpenRead(G.CfgFile, Loc::kReopenLegacy);
   Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchLegacy);
@@ -134,6 +138,7 @@ void WriteOutput() {
 
 void RewriteLegacyLines() {
   ScanLegacyFile();
+  StartSecondPass();
   WriteDirectories();
   WriteNames();
   WriteTools();

@@ -25,6 +25,14 @@ void ResetRunState() {
   G.FormatTable = {};
 }
 
+void PutScratchFileInPlace(const ScratchSteps& steps) {
+  // On the disk before it takes the name, so that a power cut never leaves
+  // the name on a file that is not whole.
+  Commit(G.TmpFile, steps.commit);
+  Close(G.TmpFile, steps.close);
+  RenameFile(G.TmpFile.name, G.CfgName, steps.rename);
+}
+
 void ClearFormats() {
   G.FormatTable.count = 0;
 }
