@@ -21,14 +21,8 @@ bool IsSeparator(char c) {
   EndRun(0);
 }
 
-// Every host the tool runs on takes "/" as a folder separator in a name
-// typed on the command line; the split of a path read from an option file
-// keeps it an ordinary character.
 void NameFiles(std::string_view argument) {
-  LongString typed = argument;
-  for (std::size_t i = 0; i < typed.size(); ++i)
-    if (typed[i] == '/') typed[i] = '\\';
-  SplitPath(typed, G.Dir, G.Name, G.Ext);
+  SplitTypedName(argument, G.Dir, G.Name, G.Ext);
   if (G.Ext.empty()) G.Ext = ".CFG";  // a lone "." is an extension and stays
   G.CfgName = Join(G.Dir, G.Name, G.Ext);
   AssignName(G.CfgFile, G.CfgName);

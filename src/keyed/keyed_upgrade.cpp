@@ -39,7 +39,7 @@ void DispatchSection() {
 // The scratch file gets the keyed header, and the sectioned file is read
 // again from its start, past its header.
 void StartKeyedFile() {
-  SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
+  SplitTypedName(G.CfgName, G.Dir, G.Name, G.Ext);
   AssignName(G.TmpFile, Join(G.Dir, "upgrade.tmp"));
   Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchKeyed);  // the option file is open
   OpenRead(G.CfgFile, Loc::kReopenSectioned);

@@ -8,7 +8,7 @@
 
 void SetInputAside() {
   Close(G.CfgFile, Loc::kCloseSectioned);
-  SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
+  SplitTypedName(G.CfgName, G.Dir, G.Name, G.Ext);
   if (G.IsV24) {
     RenameFile(G.CfgName, Join(G.Dir, G.Name, ".OLD"), Loc::kRenameSectionedToOld);
   } else {

@@ -58,7 +58,7 @@ void WriteEnvironmentDefaults() {
 // Before either companion file is opened: an existing NAME.OLD stops the
 // run here with the legacy file still under its own name.
 void KeepLegacyFile() {
-  SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
+  SplitTypedName(G.CfgName, G.Dir, G.Name, G.Ext);
   RenameFile(G.CfgName, Join(G.Dir, G.Name, ".OLD"), Loc::kRenameLegacyToOld);
 }
 

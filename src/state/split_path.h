@@ -10,3 +10,8 @@
 // that "."). Each part is cut to its capacity only after the positions have
 // been found, so no part borrows characters from another.
 void SplitPath(std::string_view path, DirString& Dir, NameString& Name, ExtString& Ext);
+
+// The same split of the option file's name as typed on the command line,
+// where "/" separates folders too, as on every system the tool runs on. The
+// characters stay as typed.
+void SplitTypedName(std::string_view name, DirString& Dir, NameString& Name, ExtString& Ext);

@@ -46,6 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
                   ".E"}),
     testing_host::ByLabel());
 
+TEST(SplitTypedName, SplitsAtASlashTooAndKeepsIt) {
+  DirString dir;
+  NameString name;
+  ExtString ext;
+  SplitTypedName("C:/X\\SHELL/MYSHELL.CFG", dir, name, ext);
+  EXPECT_EQ("C:/X\\SHELL/", dir.view());
+  EXPECT_EQ("MYSHELL", name.view());
+  EXPECT_EQ(".CFG", ext.view());
+  SplitTypedName("shell/VERYLONGNAME", dir, name, ext);
+  EXPECT_EQ("shell/", dir.view());
+  EXPECT_EQ("VERYLONG", name.view());  // only the last part is cut to 8
+}
+
 TEST(FirstArgument, IsTheFirstRunOfBytesAboveBlank) {
   EXPECT_EQ("", FirstArgument(""));
   EXPECT_EQ("", FirstArgument(" \t \x01"));
