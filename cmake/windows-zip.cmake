@@ -3,23 +3,30 @@
 # qm_upgrd-VERSION-win64\ holds
 #
 #   qm_upgrd.exe     the program (stripped), with its version resource
-#   README.txt       README.md
+#   README.txt       a short text for Windows users, with the version
+#                    (packaging/windows/README.txt.in)
 #   LICENSE.txt      LICENSE
 #   CHANGELOG.txt    CHANGELOG.md
-#   MANUAL.txt       the manual page rendered as plain text
+#   MANUAL.txt       the manual page rendered as plain text for Windows
+#   samples\         a version 2.4 option file and a legacy one with its
+#                    companion files (samples/)
 #
 # every text with CR LF line ends, so that Notepad shows it. The manual is
 # rendered by groff on the build host; without groff the ZIP has no MANUAL.txt.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
+               ${PROJECT_BINARY_DIR}/README.txt @ONLY)
 set(texts "")
-foreach(pair IN ITEMS "README.txt=README.md" "LICENSE.txt=LICENSE" "CHANGELOG.txt=CHANGELOG.md")
+foreach(pair IN ITEMS "README.txt=${PROJECT_BINARY_DIR}/README.txt"
+                      "LICENSE.txt=${PROJECT_SOURCE_DIR}/LICENSE"
+                      "CHANGELOG.txt=${PROJECT_SOURCE_DIR}/CHANGELOG.md")
   string(REGEX REPLACE "^([^=]+)=(.*)$" "\\1;\\2" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 source)
   set(output ${PROJECT_BINARY_DIR}/zip/${name})
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${PROJECT_SOURCE_DIR}/${source} -DOUT=${output}
+    COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DIN=${source} -DOUT=${output}
             -P ${QM_DOC_SCRIPT}
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${QM_DOC_SCRIPT}
+    DEPENDS ${source} ${QM_DOC_SCRIPT}
     COMMENT "Making ${name}"
     VERBATIM)
   list(APPEND texts ${output})
@@ -31,7 +38,7 @@ if(QM_GROFF)
   set(output ${PROJECT_BINARY_DIR}/zip/MANUAL.txt)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DMODE=manual -DIN=${PROJECT_BINARY_DIR}/man/qm_upgrd.1
-            -DOUT=${output} -DGROFF=${QM_GROFF} -P ${QM_DOC_SCRIPT}
+            -DOUT=${output} -DGROFF=${QM_GROFF} -DHOST=windows -P ${QM_DOC_SCRIPT}
     DEPENDS ${PROJECT_BINARY_DIR}/man/qm_upgrd.1 ${QM_DOC_SCRIPT}
     COMMENT "Rendering MANUAL.txt"
     VERBATIM)
@@ -43,6 +50,10 @@ add_custom_target(qm_docs ALL DEPENDS ${texts})
 
 install(TARGETS qm_upgrd RUNTIME DESTINATION .)
 install(FILES ${texts} DESTINATION .)
+# The samples as they are: option files keep their CR LF line ends.
+install(FILES ${PROJECT_SOURCE_DIR}/samples/MYSHELL.CFG ${PROJECT_SOURCE_DIR}/samples/OLDSHELL.CFG
+              ${PROJECT_SOURCE_DIR}/samples/OLDSHELL.COL ${PROJECT_SOURCE_DIR}/samples/OLDSHELL.KEY
+        DESTINATION samples)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES ON)

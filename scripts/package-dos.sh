@@ -4,11 +4,14 @@
 # are (all names in upper case):
 #
 #   BIN\QM_UPGRD.COM            the program
-#   DOC\QM_UPGRD\QM_UPGRD.TXT   the manual page as plain text, CR LF
+#   DOC\QM_UPGRD\QM_UPGRD.TXT   the manual page as plain text for DOS, CR LF
 #   DOC\QM_UPGRD\LICENSE.TXT    the licence, which goes with every copy, CR LF
+#   DOC\QM_UPGRD\SAMPLES\       a version 2.4 option file and a legacy one
+#                               with its companion files (samples/)
 #   APPINFO\QM_UPGRD.LSM        the package's description (LSM), CR LF
 #
-# The version is the CMake project's. Then checks the zip's listing, unpacks
+# The version is the CMake project's. Then checks the zip's listing and its
+# texts (DOS commands, no Unix ones, at most 80 columns), unpacks
 # it and upgrades a copy of samples/MYSHELL.CFG with the unpacked program
 # under DOSBox: status 0, nothing printed, MYSHELL.OLD the sample, and
 # MYSHELL.CFG byte for byte what the Linux build makes of the sample.
@@ -43,15 +46,18 @@ date=$(git -C "$root" log -1 --format=%cs 2>/dev/null || date -u +%F)
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_dospkg.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 tree=$work/tree
-mkdir -p "$tree/BIN" "$tree/DOC/QM_UPGRD" "$tree/APPINFO"
+samples=(MYSHELL.CFG OLDSHELL.CFG OLDSHELL.COL OLDSHELL.KEY)
+mkdir -p "$tree/BIN" "$tree/DOC/QM_UPGRD/SAMPLES" "$tree/APPINFO"
 cp "$com" "$tree/BIN/QM_UPGRD.COM"
 
-# The manual, as the build makes it with the version: overstrikes and tabs
-# gone, CR LF line ends.
-groff -Tascii -mandoc -rLL=78n "$build/man/qm_upgrd.1" 2>"$work/groff.log" | col -bx |
-  sed 's/$/\r/' >"$tree/DOC/QM_UPGRD/QM_UPGRD.TXT"
-[ ! -s "$work/groff.log" ] || fail "groff: $(cat "$work/groff.log")"
+# The manual, as the build makes it with the version, rendered for DOS as the
+# Windows ZIP file's is for Windows (cmake/doc-file.cmake): overstrikes gone,
+# CR LF line ends, any warning of groff an error.
+cmake -DMODE=manual -DHOST=dos -DIN="$build/man/qm_upgrd.1" -DGROFF=groff \
+  -DOUT="$tree/DOC/QM_UPGRD/QM_UPGRD.TXT" -P "$root/cmake/doc-file.cmake"
 sed 's/$/\r/' "$root/LICENSE" >"$tree/DOC/QM_UPGRD/LICENSE.TXT"
+# The samples as they are: option files keep their CR LF line ends.
+for sample in "${samples[@]}"; do cp "$root/samples/$sample" "$tree/DOC/QM_UPGRD/SAMPLES/"; done
 
 dos_lines "$tree/APPINFO/QM_UPGRD.LSM" \
   "Begin3" \
@@ -77,7 +83,9 @@ echo "built $zipfile ($(stat -c %s "$zipfile") bytes), version $version"
 
 echo "== the zip's listing"
 unzip -Z1 "$zipfile" | sed 's/^/  /'
-expected=$'APPINFO/\nAPPINFO/QM_UPGRD.LSM\nBIN/\nBIN/QM_UPGRD.COM\nDOC/\nDOC/QM_UPGRD/\nDOC/QM_UPGRD/LICENSE.TXT\nDOC/QM_UPGRD/QM_UPGRD.TXT'
+expected=$(printf '%s\n' APPINFO/ APPINFO/QM_UPGRD.LSM BIN/ BIN/QM_UPGRD.COM DOC/ DOC/QM_UPGRD/ \
+  DOC/QM_UPGRD/LICENSE.TXT DOC/QM_UPGRD/QM_UPGRD.TXT DOC/QM_UPGRD/SAMPLES/ \
+  "${samples[@]/#/DOC/QM_UPGRD/SAMPLES/}" | sort)
 [ "$(unzip -Z1 "$zipfile" | sort)" = "$expected" ] || fail "the zip holds other files than these:
 $expected"
 for f in APPINFO/QM_UPGRD.LSM DOC/QM_UPGRD/QM_UPGRD.TXT DOC/QM_UPGRD/LICENSE.TXT; do
@@ -86,6 +94,23 @@ for f in APPINFO/QM_UPGRD.LSM DOC/QM_UPGRD/QM_UPGRD.TXT DOC/QM_UPGRD/LICENSE.TXT
 done
 unzip -p "$zipfile" APPINFO/QM_UPGRD.LSM | grep -qx $'Version: *'"$version"$'\r' ||
   fail "the LSM does not give version $version"
+# The manual for DOS users: plain ASCII, at most 80 columns, no word cut by a
+# hyphen at a line's end, DOS commands and files and no Unix ones.
+manual=$work/QM_UPGRD.TXT
+unzip -p "$zipfile" DOC/QM_UPGRD/QM_UPGRD.TXT >"$manual"
+! grep -q $'[^\r -~]' "$manual" || fail "QM_UPGRD.TXT holds bytes other than printable ASCII"
+long=$(tr -d '\r' <"$manual" | awk 'length > 80 { print FNR": "$0 }')
+[ -z "$long" ] || fail "QM_UPGRD.TXT has lines over 80 columns:"$'\n'"$long"
+! grep -q $'[A-Za-z]-\r$' "$manual" || fail "QM_UPGRD.TXT cuts a word with a hyphen"
+unix=$(grep -E '^ *\$ |/usr/|(^| )ls( |$)|qm_upgrd\.exe|LICENSE\.txt' "$manual" || true)
+[ -z "$unix" ] || fail "QM_UPGRD.TXT shows a Unix or Windows command or file:"$'\n'"$unix"
+for shown in 'C:\> QM_UPGRD ' 'IF ERRORLEVEL 1' 'DOC\QM_UPGRD\LICENSE.TXT' "qm_upgrd $version "; do
+  grep -qF "$shown" "$manual" || fail "QM_UPGRD.TXT does not show $shown"
+done
+for sample in "${samples[@]}"; do
+  unzip -p "$zipfile" "DOC/QM_UPGRD/SAMPLES/$sample" | cmp -s - "$root/samples/$sample" ||
+    fail "DOC\\QM_UPGRD\\SAMPLES\\$sample is not samples/$sample"
+done
 
 echo "== the unpacked program upgrades samples/MYSHELL.CFG under DOSBox"
 drive=$work/C

@@ -41,31 +41,53 @@ zips=("$winbuild"/*.zip)
 unpacked=$(mktemp -d "${TMPDIR:-/tmp}/qm_zip.XXXXXX")
 trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip")
-held=$(cd "$unpacked" && find . ! -type d | sort)
-expected=$(printf "./$name/%s\n" CHANGELOG.txt LICENSE.txt MANUAL.txt README.txt qm_upgrd.exe)
+held=$(cd "$unpacked" && find . ! -type d | LC_ALL=C sort)
+samples=(MYSHELL.CFG OLDSHELL.CFG OLDSHELL.COL OLDSHELL.KEY)
+expected=$(printf "./$name/%s\n" CHANGELOG.txt LICENSE.txt MANUAL.txt README.txt qm_upgrd.exe \
+  "${samples[@]/#/samples/}" | LC_ALL=C sort)
 [ "$held" = "$expected" ] || fail "$zip holds"$'\n'"$held"$'\n'"instead of"$'\n'"$expected"
 folder=$unpacked/$name
-# Every text ends each line with CR LF; the first three are their sources.
-for text in README.txt=README.md LICENSE.txt=LICENSE CHANGELOG.txt=CHANGELOG.md MANUAL.txt=; do
+# Every text ends each line with CR LF; LICENSE.txt and CHANGELOG.txt are
+# their sources, README.txt its source with the version put in.
+for text in README.txt LICENSE.txt=LICENSE CHANGELOG.txt=CHANGELOG.md MANUAL.txt; do
   file=$folder/${text%%=*}
   source=${text#*=}
   [ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$file does not end with CR LF"
   ! grep -q $'[^\r]$\|^$' "$file" || fail "$file has a line not ended by CR LF"
-  [ -z "$source" ] || cmp -s <(tr -d '\r' <"$file") "$root/$source" ||
+  [ "$source" = "$text" ] || cmp -s <(tr -d '\r' <"$file") "$root/$source" ||
     fail "$file is not $source with CR LF line ends"
 done
-# The manual: plain ASCII, no overstrikes, the version in its footer.
-! LC_ALL=C grep -q $'[^\r -~]' "$folder/MANUAL.txt" ||
-  fail "MANUAL.txt holds bytes other than printable ASCII and CR LF (overstrikes?)"
+cmp -s <(tr -d '\r' <"$folder/README.txt") \
+  <(sed "s/@PROJECT_VERSION@/$version/" "$root/packaging/windows/README.txt.in") ||
+  fail "README.txt is not packaging/windows/README.txt.in with version $version"
+# The texts for Windows users: plain ASCII, at most 80 columns, no word cut
+# by a hyphen at a line's end, Windows commands and no Unix ones.
+for text in README.txt MANUAL.txt; do
+  ! LC_ALL=C grep -q $'[^\r -~]' "$folder/$text" ||
+    fail "$text holds bytes other than printable ASCII and CR LF (overstrikes?)"
+  long=$(tr -d '\r' <"$folder/$text" | awk 'length > 80 { print FNR": "$0 }')
+  [ -z "$long" ] || fail "$text has lines over 80 columns:"$'\n'"$long"
+  ! grep -q $'[A-Za-z]-\r$' "$folder/$text" || fail "$text cuts a word with a hyphen"
+  ! grep -qE '^ *\$ |/usr/|(^| )ls( |$)' "$folder/$text" ||
+    fail "$text shows a Unix command or path: $(grep -E '^ *\$ |/usr/|(^| )ls( |$)' "$folder/$text")"
+  grep -q 'C:\\> qm_upgrd ' "$folder/$text" || fail "$text shows no Windows command line"
+done
 grep -q "^NAME"$'\r'"\$" "$folder/MANUAL.txt" || fail "MANUAL.txt has no NAME section"
 grep -q "^qm_upgrd $version .* QM_UPGRD(1)"$'\r'"\$" "$folder/MANUAL.txt" ||
   fail "MANUAL.txt has no footer that shows version $version"
+grep -q "IF ERRORLEVEL 1" "$folder/MANUAL.txt" || fail "MANUAL.txt shows no IF ERRORLEVEL"
+# The samples, byte for byte.
+for sample in "${samples[@]}"; do
+  cmp -s "$folder/samples/$sample" "$root/samples/$sample" ||
+    fail "samples\\$sample in the ZIP file is not samples/$sample"
+done
 # The version resource of the exe.
 for field in FileVersion ProductVersion; do
   value=$(strings -el "$folder/qm_upgrd.exe" | grep -A1 -x "$field" | sed -n 2p)
   [ "$value" = "$version" ] || fail "qm_upgrd.exe's $field is '$value', not $version"
 done
-echo "$zip: qm_upgrd.exe (version $version), README.txt, LICENSE.txt, CHANGELOG.txt, MANUAL.txt"
+echo "$zip: qm_upgrd.exe (version $version), README.txt, LICENSE.txt, CHANGELOG.txt, MANUAL.txt," \
+  "samples\\"
 
 echo "== building the end-to-end tests in $build"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DQM_TESTS=ON >/dev/null
