@@ -165,6 +165,10 @@ install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debia
 install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz DESTINATION ${QM_DOC_DIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
 
+# Folders 0755 whatever the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(CPACK_GENERATOR DEB)
 # One package of the default install and the Debian component.
 set(CPACK_INSTALL_CMAKE_PROJECTS
