@@ -15,6 +15,9 @@
 # of packaging/debian/changelog (cmake/debian.cmake), and the same sources
 # in another folder give the same bytes (scripts/check-reproducible.sh).
 set -euo pipefail
+# cpack gives the members of the .deb the modes of its own files: the same
+# modes whatever the builder's umask.
+umask 022
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_PACKAGE_BUILD_DIR:-$root/build-pkg}
 build_only=false
