@@ -111,9 +111,9 @@ endif()
 # dpkg-parsechangelog gives it, so that two builds of the same sources give
 # the same bytes.
 qm_epoch(${QM_RELEASE_DATE} midnight)
-math(EXPR QM_SOURCE_DATE_EPOCH
-     "${midnight} + ((${CMAKE_MATCH_1} * 60 + ${CMAKE_MATCH_2}) * 60 + ${CMAKE_MATCH_3})
-      - (${CMAKE_MATCH_4}1) * (${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6}) * 60")
+math(EXPR time "(${CMAKE_MATCH_1} * 60 + ${CMAKE_MATCH_2}) * 60 + ${CMAKE_MATCH_3}")
+math(EXPR zone "(${CMAKE_MATCH_4}1) * (${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6}) * 60")
+math(EXPR QM_SOURCE_DATE_EPOCH "${midnight} + ${time} - ${zone}")
 
 # The copyright file, from LICENSE: its copyright line, then its text as the
 # Expat license (Debian's name for this MIT license).

@@ -11,7 +11,7 @@
 # manual: the manual page rendered as plain ASCII text, 78 columns, with no
 #         overstrikes for bold or underline (grotty -c -b -o -u), CR LF line
 #         ends; any warning of groff is an error.
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.22)
 
 function(write_crlf text)
   string(REPLACE "\r\n" "\n" text "${text}")
