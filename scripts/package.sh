@@ -84,4 +84,13 @@ lintian_status=0
 lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || lintian_status=$?
 [ "$lintian_status" -eq 0 ] || fail "lintian found errors or warnings (status $lintian_status)"
 echo "lintian: no errors, no warnings"
+echo "== cmake --install, outside the package"
+# The same build installed by hand: the Debian-only files stay out.
+installed=$(mktemp -d "${TMPDIR:-/tmp}/qm_install.XXXXXX")
+trap 'rm -rf "$installed"' EXIT
+cmake --install "$build" --prefix "$installed" >/dev/null
+[ -x "$installed/bin/qm_upgrd" ] || fail "cmake --install gave no bin/qm_upgrd"
+[ ! -e "$installed/share/doc/qm-upgrd/changelog.Debian.gz" ] ||
+  fail "cmake --install installed changelog.Debian.gz, a file of the package alone"
+echo "installed: $(cd "$installed" && find . -type f | sort | tr '\n' ' ')"
 echo "package: OK ($deb; try it with: bash scripts/try-package.sh)"
