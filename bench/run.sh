@@ -20,10 +20,12 @@
 # timed from the shell's fork to its wait ($EPOCHREALTIME, no process of its
 # own), and the runs of the tool, the floor and the copy alone take turns,
 # so that all meet the same load of the machine. Builds a Release binary in build-bench/ (or
-# $QM_BENCH_BUILD_DIR), installs GNU time when missing, and prints one
-# markdown table.
+# $QM_BENCH_BUILD_DIR), with the options a plain build has unless others are
+# given, installs what it needs when missing (scripts/setup.sh), and prints
+# one markdown table.
 #
 #   bash bench/run.sh
+#   bash bench/run.sh -DQM_STATIC_RUNTIME=ON            # a build with these options
 #   QM_BENCH_BINARY=path/to/qm_upgrd bash bench/run.sh   # measure that binary
 set -euo pipefail
 export LC_ALL=C  # EPOCHREALTIME with a decimal point
@@ -37,17 +39,7 @@ small_bytes=1000000
 
 say() { echo "bench: $*" >&2; }
 
-missing=()
-[ -x /usr/bin/time ] || missing+=(time)
-command -v cmake >/dev/null || missing+=(cmake make g++)
-if [ "${#missing[@]}" -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  say "installing ${missing[*]}"
-  $sudo apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+bash "$root/scripts/setup.sh" --build time >&2
 
 if [ -n "${QM_BENCH_BINARY:-}" ]; then
   bin=$(cd "$(dirname "$QM_BENCH_BINARY")" && pwd)/$(basename "$QM_BENCH_BINARY")
@@ -55,7 +47,7 @@ if [ -n "${QM_BENCH_BINARY:-}" ]; then
   mkdir -p "$build"
 else
   say "Release build in $build"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF "$@" >/dev/null
   cmake --build "$build" -j"$(nproc)" --target qm_upgrd >/dev/null
   bin=$build/qm_upgrd
 fi

@@ -3,7 +3,7 @@
 # (CPACK_PRE_BUILD_SCRIPTS): strips the program as dh_strip does, without the
 # symbols a program does not need and without the .comment and .note sections
 # that name the compiler.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.22)
 file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
 if(NOT programs)
   message(FATAL_ERROR "deb-strip.cmake: no program under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")

@@ -14,7 +14,7 @@
 #         ends; any warning of groff is an error. HOST names the system the
 #         text is for (linux, the default, windows or dos): the page shows
 #         that system's commands, examples and files.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.22)
 
 function(write_crlf text)
   string(REPLACE "\r\n" "\n" text "${text}")

@@ -3,8 +3,9 @@
 # the manual page, the Debian package and the Windows file take it from there.
 #
 #   cmake --install build --prefix /usr/local   bin/qm_upgrd, share/man/man1/qm_upgrd.1.gz,
-#                                               share/doc/qm-upgrd/ (copyright, changelogs)
-#   cpack --config build/CPackConfig.cmake      a Debian package of the same files
+#                                               share/doc/qm-upgrd/ (copyright, changelog.gz)
+#   cpack --config build/CPackConfig.cmake      a Debian package of the same files and
+#                                               the Debian-only ones (cmake/debian.cmake)
 #
 # For Windows (cmake/mingw-w64.cmake) the same cpack makes a ZIP file instead:
 # qm_upgrd.exe, README.txt, LICENSE.txt, CHANGELOG.txt and MANUAL.txt.

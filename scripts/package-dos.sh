@@ -39,8 +39,7 @@ bash "$root/scripts/setup.sh" zip unzip groff-base bsdextrautils
 dosbox_install
 
 dos_com "$root" "$build"
-version=$(sed -n 's/^project(qm_upgrd VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[ -n "$version" ] || fail "no VERSION in the project() of CMakeLists.txt"
+version=$(bash "$root/scripts/version.sh")
 date=$(git -C "$root" log -1 --format=%cs 2>/dev/null || date -u +%F)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_dospkg.XXXXXX")

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages named, those of them that are missing; with
-# none named, those the build and the tests need. QM_FORCE_INSTALL=1
-# installs them all even when none is missing.
+# Installs the Debian packages named, those of them that are missing. With
+# no name, or with --build among them, the packages the build and the tests
+# need: the one list of them. QM_FORCE_INSTALL=1 installs them all even when
+# none is missing.
 #
-#   bash scripts/setup.sh [PACKAGE...]
+#   bash scripts/setup.sh                    the build's packages
+#   bash scripts/setup.sh --build time       the build's packages and time
+#   bash scripts/setup.sh zip unzip          zip and unzip alone
 set -euo pipefail
-if [ "$#" -gt 0 ]; then
-  packages=("$@")
-else
-  packages=(cmake make g++ libgtest-dev clang-format)
-fi
+build=(cmake make g++ libgtest-dev clang-format)
+packages=()
+[ "$#" -eq 0 ] && packages=("${build[@]}")
+for name in "$@"; do
+  if [ "$name" = --build ]; then packages+=("${build[@]}"); else packages+=("$name"); fi
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

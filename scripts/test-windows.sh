@@ -33,7 +33,7 @@ cmake --build "$winbuild" -j"$(nproc)"
 echo "== the ZIP file"
 rm -f "$winbuild"/*.zip
 (cd "$winbuild" && cpack -G ZIP >cpack.log 2>&1) || { cat "$winbuild/cpack.log"; fail "cpack"; }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$winbuild/CMakeCache.txt")
+version=$(bash "$root/scripts/version.sh")
 name=qm_upgrd-$version-win64
 zip=$winbuild/$name.zip
 zips=("$winbuild"/*.zip)

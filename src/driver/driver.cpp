@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "driver/driver.h"
 
+#include "driver/help.h"
 #include "keyed/keyed_upgrade.h"
 #include "legacy/legacy_upgrade.h"
 #include "state/run_state.h"
@@ -14,10 +15,7 @@ bool IsSeparator(char c) {
 }
 
 [[noreturn]] void ShowUsage() {
-  WriteUnchecked("Usage: QM_UPGRD CfgName[.CFG]");
-  WriteUnchecked(
-      "QM_Upgrade converts option files of Quillmar V2.1 up to V2.4 into V2.5 "
-      "format.");
+  WriteUsage();
   EndRun(0);
 }
 
@@ -67,6 +65,7 @@ void RunUpgrade(std::string_view commandTail) {
   ResetRunState();
   std::string_view argument = FirstArgument(commandTail);
   if (argument.empty()) ShowUsage();
+  AnswerHelp(argument);  // as typed, before the name is split
   NameFiles(argument);
 
   int error = OpenGuarded(G.CfgFile, Loc::kOpenOptionFile);

@@ -35,7 +35,8 @@ std::vector<std::string> Arguments(const fs::path& file) {
 
 std::string Shown(const std::string& bytes) {
   std::string shown;
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    unsigned char c = static_cast<unsigned char>(byte);
     if (c == '\r') {
       shown += "\\r";
     } else if (c == '\n') {

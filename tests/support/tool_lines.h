@@ -18,7 +18,11 @@ inline std::vector<std::string> ToolLinesTaking(std::size_t bytes) {
   while (bytes > 0) {
     // 207 bytes a line, and what is left (51 to 257 bytes) in the last one.
     std::size_t take = bytes > 257 ? 207 : bytes;
-    std::string line = "T" + std::to_string(lines.size()) + "=C:\\TOOLS\\";
+    // Appended piece by piece: GCC 12 at -O3 takes "T" + ... for an
+    // overlapping copy (-Wrestrict) that it is not.
+    std::string line = "T";
+    line += std::to_string(lines.size());
+    line += "=C:\\TOOLS\\";
     while (line.size() < take - kAround) line += char('a' + line.size() % 26);
     lines.push_back(line);
     bytes -= take;
