@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/windows_host.h"
+#include "host/windows/windows_host.h"
 
 #include <windows.h>
 
