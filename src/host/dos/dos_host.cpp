@@ -75,19 +75,15 @@ int DosHost::Create(std::string_view name, Handle like, Handle* handle) {
   if (dos_.GetAttributes(path.text, &existing) == 0 && (existing & (kReadOnly | kDirectory))) {
     return kAccessDenied;
   }
-  Writer* slot = nullptr;
-  for (Writer& writer : writers_) {
-    if (writer.handle < 0) slot = &writer;
-  }
-  if (slot == nullptr) return kTooManyOpenFiles;
+  if (writer_.handle >= 0) return kTooManyOpenFiles;
   unsigned attributes;
   if (int error = AttributesOf(like, &attributes)) return error;
   Handle created;
   if (int error = dos_.Create(path.text, &created)) return error;
-  *slot = Writer{};
-  slot->handle = created;
-  CopyTrueName(trueName, slot->trueName);
-  slot->attributes = attributes;
+  writer_ = Writer{};
+  writer_.handle = created;
+  CopyTrueName(trueName, writer_.trueName);
+  writer_.attributes = attributes;
   *handle = created;
   return 0;
 }
@@ -101,10 +97,7 @@ int DosHost::Read(Handle handle, unsigned char* buffer, std::size_t size, std::s
 }
 
 DosHost::Writer* DosHost::FindWriter(Handle handle) {
-  for (Writer& writer : writers_) {
-    if (writer.handle == handle && handle >= 0) return &writer;
-  }
-  return nullptr;
+  return handle >= 0 && writer_.handle == handle ? &writer_ : nullptr;
 }
 
 int DosHost::WriteAll(Handle handle, const unsigned char* data, std::size_t size, Writer* writer) {

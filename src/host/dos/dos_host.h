@@ -39,7 +39,7 @@ class DosHost final : public Host {
     Handle handle = -1;  // -1 when the slot is free
     TrueNameBuffer trueName = {};
   };
-  // A file created for writing: its true name, the bytes DOS took for it,
+  // The file created for writing: its true name, the bytes DOS took for it,
   // and the attributes it takes from the file it was created like.
   struct Writer {
     Handle handle = -1;  // -1 when the slot is free
@@ -49,7 +49,6 @@ class DosHost final : public Host {
     bool committed = false;
   };
   static constexpr int kMaxReaders = 4;
-  static constexpr int kMaxWriters = 2;
 
   int WriteAll(Handle handle, const unsigned char* data, std::size_t size, Writer* writer);
   Writer* FindWriter(Handle handle);
@@ -61,7 +60,8 @@ class DosHost final : public Host {
   DosCalls& dos_;
   Arena arena_;
   Reader readers_[kMaxReaders];
-  Writer writers_[kMaxWriters];
+  // The run writes one file at a time: the scratch file.
+  Writer writer_;
 };
 
 }  // namespace host
