@@ -136,10 +136,10 @@ class MemoryDos final : public host::DosCalls {
     std::string data;
     unsigned attributes = host::kArchive;
   };
-  std::map<std::string, File> files;   // by true name
-  std::string out;                     // standard output
-  std::size_t room = std::size_t(-1);  // bytes the disk can still store
-  std::vector<std::string> deleted;    // the bytes of each deleted file
+  std::map<std::string, File> files;        // by true name
+  std::string out;                          // standard output
+  std::size_t room = std::size_t(1) << 30;  // bytes the disk can still store
+  std::vector<std::string> deleted;         // the bytes of each deleted file
 
   static std::string Key(const char* name) {
     std::string key = std::strncmp(name, "C:\\", 3) == 0 ? "" : "C:\\";
@@ -317,8 +317,9 @@ TEST(DosHostTest, ADriveThatLosesWritesNeverEndsInSuccess) {
 }
 
 // The new option file takes the read-only, hidden and system attributes of
-// the old one, plus archive; NAME.OLD keeps its own. The intermediate file
-// of a legacy upgrade carries them too and is deleted all the same.
+// the old one, plus archive, and none of a hidden and system scratch file
+// left behind and reused; NAME.OLD keeps its own. The intermediate file of
+// a legacy upgrade carries them too and is deleted all the same.
 TEST(DosHostTest, TheNewFileTakesTheOptionFilesAttributes) {
   const unsigned kept[] = {0, host::kReadOnly, host::kHidden | host::kSystem,
                            host::kReadOnly | host::kHidden | host::kSystem};
@@ -326,6 +327,7 @@ TEST(DosHostTest, TheNewFileTakesTheOptionFilesAttributes) {
     for (unsigned attributes : kept) {
       MemoryDos dos = DosWith(run);
       dos.files["C:\\SHELL\\MY.CFG"].attributes = attributes;
+      dos.files["C:\\SHELL\\UPGRADE.TMP"] = {"left behind\r\n", host::kHidden | host::kSystem};
       std::string where = std::string(run.label) + ", attributes " + std::to_string(attributes);
       ASSERT_EQ(0, RunDos(dos)) << where << ": " << dos.out;
       EXPECT_EQ(attributes | host::kArchive, dos.files["C:\\SHELL\\MY.CFG"].attributes) << where;

@@ -151,10 +151,10 @@ int DosHost::CloseWriter(Writer& writer) {
   writer.handle = -1;
   if (int error = dos_.Close(closing.handle)) return error;
   if (int error = CheckHoldsAll(closing)) return error;
-  if (closing.committed && closing.attributes != 0) {
-    return dos_.SetAttributes(closing.trueName, closing.attributes | kArchive);
-  }
-  return 0;
+  // Given even when there are none to give: a scratch file left behind
+  // keeps its own when it is emptied and reused.
+  if (!closing.committed) return 0;
+  return dos_.SetAttributes(closing.trueName, closing.attributes | kArchive);
 }
 
 int DosHost::Close(Handle handle) {

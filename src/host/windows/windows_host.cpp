@@ -238,7 +238,9 @@ int WindowsHost::Close(Handle handle) {
   Slot slot = std::move(*found);
   *found = {};
   if (!CloseHandle(slot.file)) return LastError();
-  if (slot.committed && slot.attributes != 0 &&
+  // Given even when there are none to give: a scratch file left behind
+  // keeps its own when it is emptied and reused.
+  if (slot.committed &&
       !SetFileAttributesA(slot.path.c_str(), slot.attributes | FILE_ATTRIBUTE_ARCHIVE)) {
     return LastError();
   }
