@@ -98,6 +98,7 @@ status_of() { tr -dc '0-9' <"$drive/R/$1.ST" 2>/dev/null || echo none; }
 last_line() { tail -n 1 "$drive/R/$1.OUT" | tr -d '\r\n'; }
 
 # --- full: host folders on small tmpfs drives --------------------------------
+# shellcheck disable=SC2034  # sectioned and legacy are read as ${!layout}
 sectioned=$cases/v24-formats-two-hundred-entries
 legacy=$cases/leg-v22-companions
 full_runs=()
