@@ -17,12 +17,12 @@
 #           Mounting a tmpfs needs root; elsewhere this part is skipped and
 #           says why.
 #   fat     a FAT floppy image made here (mkfs.fat, mtools): a read-only
-#           sectioned MY.CFG and a hidden and system legacy MY.CFG are
-#           upgraded, MY.OLD keeps the attributes and the new MY.CFG takes
-#           them (checked when this DOSBox sets attributes at all: DOSBox
-#           0.74 takes function 43h01h and changes nothing, which a probe
-#           shows first); a read-only UPGRADE.TMP is refused with 5 and
-#           left as it was.
+#           sectioned MY.CFG and a read-only, hidden and system legacy
+#           MY.CFG are upgraded, MY.OLD keeps the attributes and the new
+#           MY.CFG takes them (checked when this DOSBox sets attributes at
+#           all: DOSBox 0.74 takes function 43h01h and changes nothing,
+#           which a probe shows first); a read-only UPGRADE.TMP is refused
+#           with 5 and left as it was.
 #   memory  LOADFIX leaves the program a block of about 31 KB, room for the
 #           file but not for its data and stack: status 8,
 #           nothing written; and about 60 KB, more than it needs but less
@@ -153,7 +153,7 @@ m mcopy "$work/UPGRADE.TMP" ::/TMP/UPGRADE.TMP
 printf 'probe\r\n' >"$work/PROBE.TXT"
 m mcopy "$work/PROBE.TXT" ::/PROBE.TXT
 m mattrib +r ::/RO/MY.CFG
-m mattrib +h +s ::/HS/MY.CFG
+m mattrib +r +h +s ::/HS/MY.CFG
 m mattrib +r ::/TMP/UPGRADE.TMP
 # attributes PATH: the attribute letters of a file on the image (A, H, R,
 # S), sorted.
@@ -270,7 +270,7 @@ same "$legacy/in/MY.COL" "$fat/HS/MY.COL" "MY.COL"
 same "$legacy/in/MY.KEY" "$fat/HS/MY.KEY" "MY.KEY"
 [ "$(attributes /HS/MY.OLD)" = "$attributes_before_hs" ] || problem "MY.OLD lost its attributes"
 new_attributes /HS/MY.CFG "$attributes_before_hs"
-verdict "fat: a hidden and system legacy file"
+verdict "fat: a read-only, hidden and system legacy file"
 [ -n "$sets_attributes" ] ||
   echo "note: this DOSBox does not set attributes (43h01h) on a FAT drive: the new files' attributes were not checked"
 [ "$(status_of TMP)" = 5 ] || problem "status $(status_of TMP), not 5"

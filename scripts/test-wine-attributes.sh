@@ -6,8 +6,8 @@
 #
 #   - a read-only sectioned MY.CFG: the new MY.CFG is read-only too (and
 #     archive), MY.OLD keeps its attributes;
-#   - a hidden and system legacy MY.CFG with MY.COL and MY.KEY: the new
-#     MY.CFG is hidden and system (and archive), MY.OLD keeps them, and the
+#   - a read-only, hidden and system legacy MY.CFG with MY.COL and MY.KEY:
+#     the new MY.CFG is all three (and archive), MY.OLD keeps them, and the
 #     intermediate file, which carries them, is deleted all the same;
 #   - a read-only upgrade.tmp left behind: refused with runtime error 5,
 #     left as it was, MY.CFG untouched.
@@ -98,13 +98,13 @@ same "$cases/v24-full-tex-install/out/MY.CFG" "$dir/MY.CFG" MY.CFG
 [ "$(attributes "$dir/MY.OLD")" = "$before" ] || problem "MY.OLD has attributes '$(attributes "$dir/MY.OLD")'"
 verdict "a read-only sectioned file"
 
-# A hidden and system legacy file.
+# A read-only, hidden and system legacy file.
 dir=$work/hs
 mkdir "$dir"
 cp "$cases/leg-v22-companions/in/"* "$dir/"
-set_attributes "$dir/MY.CFG" H S
+set_attributes "$dir/MY.CFG" R H S
 before=$(attributes "$dir/MY.CFG")
-[ "$before" = AHS ] || problem "the option file has attributes '$before', not AHS, before the run"
+[ "$before" = AHRS ] || problem "the option file has attributes '$before', not AHRS, before the run"
 upgrade "$dir"
 [ "$status" -eq 0 ] || problem "status $status, output: $output"
 same "$cases/leg-v22-companions/in/MY.CFG" "$dir/MY.OLD" MY.OLD
@@ -112,9 +112,9 @@ same "$cases/leg-v22-companions/out/MY.CFG" "$dir/MY.CFG" MY.CFG
 same "$cases/leg-v22-companions/in/MY.COL" "$dir/MY.COL" MY.COL
 same "$cases/leg-v22-companions/in/MY.KEY" "$dir/MY.KEY" MY.KEY
 [ "$(find "$dir" -type f | wc -l)" -eq 4 ] || problem "files left: $(ls "$dir")"
-[ "$(attributes "$dir/MY.CFG")" = AHS ] || problem "MY.CFG has attributes '$(attributes "$dir/MY.CFG")', not AHS"
+[ "$(attributes "$dir/MY.CFG")" = AHRS ] || problem "MY.CFG has attributes '$(attributes "$dir/MY.CFG")', not AHRS"
 [ "$(attributes "$dir/MY.OLD")" = "$before" ] || problem "MY.OLD has attributes '$(attributes "$dir/MY.OLD")'"
-verdict "a hidden and system legacy file"
+verdict "a read-only, hidden and system legacy file"
 
 # A read-only scratch file left behind.
 dir=$work/tmp
