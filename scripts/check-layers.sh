@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks that the layers of src/ read one way (driver, then the two upgrades,
-# then the run's state, then text I/O, then the host) and that nothing above
-# the host uses what a freestanding DOS build lacks.
+# then the run's state, then text I/O, then the host), that each platform's
+# host in its folder below src/host/ uses no other platform's, and that
+# nothing above the host uses the operating system or what a freestanding
+# DOS build lacks.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 rank() {
@@ -28,6 +30,39 @@ while IFS=: read -r file _ include; do
     status=1
   fi
 done < <(grep -rn '^#include "' --include='*.cpp' --include='*.h' driver legacy keyed state textio host)
+# Within the host, each platform's folder (host/dos/, host/windows/, and
+# any other host/NAME/) keeps to itself: it may use the shared seam in
+# host/ and its own files, never another platform's. The shared files in
+# host/ use no platform's folder, and the layers above use host/host.h
+# alone, except the entry point, which starts the platform's host.
+while IFS=: read -r file _ include; do
+  file=${file#./}
+  to=${include#*\"}
+  to=${to%\"*}
+  [ "$file" = driver/main.cpp ] && continue
+  case "$file:$to" in
+    host/*:host/*/*)
+      platform=${to#host/}
+      platform=${platform%%/*}
+      [[ "$file" == host/"$platform"/* ]] && continue
+      if [[ "$file" == host/*/* ]]; then
+        echo "check-layers: $file includes $to, a file of another platform's host" >&2
+      else
+        echo "check-layers: $file, shared by the hosts, includes $to, one platform's file" >&2
+      fi
+      ;;
+    host/*) continue ;;
+    *:host/host.h) continue ;;
+    *) echo "check-layers: $file includes $to; above the host only host/host.h is used" >&2 ;;
+  esac
+  status=1
+done < <(grep -rn '^#include "host/' --include='*.cpp' --include='*.h' --include='*.S' .)
+# The operating system's headers belong to the host.
+if grep -rnE '^#include <(windows|unistd|fcntl|io|dos|direct)\.h>|^#include <sys/' \
+  --include='*.cpp' --include='*.h' driver legacy keyed state textio; then
+  echo "check-layers: the lines above use the operating system outside src/host/" >&2
+  status=1
+fi
 banned='std::string[^_]|std::vector|std::map|printf|\bnew [A-Za-z_]+[(;[]|\bthrow\b|\btry\b|<string>|<vector>|<cstdio>|<iostream>'
 if grep -rnE "$banned" --include='*.cpp' --include='*.h' driver legacy keyed state textio |
   grep -v '^driver/main.cpp'; then

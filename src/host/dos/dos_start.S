@@ -4,19 +4,35 @@
 // DOS loads a .COM at offset 100h of one segment, with CS, DS, ES and SS all
 // on the PSP, and SP at the top of the memory it gave (FFFEh when a whole
 // 64 KiB segment was free). The compiled code is 32-bit code run in 16-bit
-// mode (.code16gcc): calls push 32-bit return addresses, and ESP must have a
-// zero upper half.
+// mode (.code16gcc): calls push 32-bit return addresses, and ESP must have
+// a zero upper half.
 
         .code16gcc
         .section .text.start,"ax",@progbits
         .globl _start
 _start:
         cld
+        // The top of the program's memory: SP, unless the block DOS gave
+        // ends below it (DOSBox starts a .COM with SP at FFFEh in any block).
+        // Offset 2 of the PSP is the segment just past the block.
+        movw %sp, %bx
+        movw 2, %ax
+        movw %ds, %dx
+        subw %dx, %ax
+        cmpw $0x1000, %ax
+        jae .Ltop_known
+        shlw $4, %ax
+        cmpw %ax, %bx
+        jbe .Ltop_known
+        movw %ax, %bx
+.Ltop_known:
         // The code, data, the smallest arena and the stack must lie below
-        // the top DOS gave; otherwise end at once with status 8 (not enough
+        // that top; otherwise end at once with status 8 (not enough
         // memory).
-        cmpw $dos_stack_need, %sp
+        cmpw $dos_stack_need, %bx
         jb .Lno_memory
+        andw $0xFFFE, %bx
+        movw %bx, %sp
         // DOS loads only the file: zero what follows it. The string
         // instructions take 32-bit addresses here, so the upper halves of
         // EDI and ECX, which DOS leaves as they were, are set too.
@@ -26,7 +42,6 @@ _start:
         xorw %ax, %ax
         rep stosb
         movw %sp, %ax
-        andw $0xFFFE, %ax
         subw $dos_stack_size, %ax
         movw %ax, dos_stack_floor
         movzwl %sp, %esp

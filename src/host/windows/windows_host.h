@@ -34,12 +34,17 @@ class WindowsHost final : public Host {
   struct Slot {
     void* file = nullptr;  // the Windows handle; null when the slot is free
     bool reading = false;
+    // A file created for writing: its name, and the attributes it takes
+    // once it is committed and closed.
+    std::string path;
+    unsigned long attributes = 0;
+    bool committed = false;
   };
   static constexpr int kMaxOpen = 8;
 
   // The slot of `handle`, or null when it names no open file.
   Slot* Find(Handle handle);
-  int Keep(void* file, bool reading, Handle* handle);
+  int Keep(Slot slot, Handle* handle);
 
   Slot open_[kMaxOpen];
   void* stdout_;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/dos_rules.h"
+#include "host/dos/dos_rules.h"
 
 #include "host/host.h"
 

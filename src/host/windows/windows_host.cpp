@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "host/windows_host.h"
+#include "host/windows/windows_host.h"
 
 #include <windows.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "host/heap.h"
 
@@ -41,6 +42,11 @@ int DosError(DWORD error) {
     default: return kGeneralFailure;
   }
 }
+
+// The attributes a new option file takes over from the old one; archive it
+// gets anyway.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 int LastError() {
   return DosError(GetLastError());
@@ -110,15 +116,15 @@ WindowsHost::Slot* WindowsHost::Find(Handle handle) {
   return &open_[handle];
 }
 
-int WindowsHost::Keep(void* file, bool reading, Handle* handle) {
+int WindowsHost::Keep(Slot slot, Handle* handle) {
   for (int i = 0; i < kMaxOpen; ++i) {
     if (open_[i].file == nullptr) {
-      open_[i] = {file, reading};
+      open_[i] = std::move(slot);
       *handle = i;
       return 0;
     }
   }
-  CloseHandle(file);
+  CloseHandle(slot.file);
   return kTooManyOpenFiles;
 }
 
@@ -135,13 +141,25 @@ int WindowsHost::OpenRead(std::string_view name, Handle* handle) {
     CloseHandle(file);
     return kAccessDenied;
   }
-  return Keep(file, true, handle);
+  Slot slot;
+  slot.file = file;
+  slot.reading = true;
+  return Keep(std::move(slot), handle);
 }
 
 // A new file takes the access rights of its folder, as every file created
-// on Windows does; `like` has nothing to give it.
-int WindowsHost::Create(std::string_view name, Handle /*like*/, Handle* handle) {
+// on Windows does. From `like` it takes the read-only, hidden and system
+// attributes, but only once it is complete (see Close).
+int WindowsHost::Create(std::string_view name, Handle like, Handle* handle) {
   std::string path = Path(name);
+  // A pipe or a device read as the option file has none.
+  DWORD attributes = 0;
+  Slot* option = Find(like);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (option != nullptr && GetFileType(option->file) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(option->file, &info)) {
+    attributes = info.dwFileAttributes & kKeptAttributes;
+  }
   // Opened without emptying it first, so that a file this process is
   // reading (under this name, another case of it, or a hard link) is
   // recognised by its volume and file index and refused untouched.
@@ -157,9 +175,11 @@ int WindowsHost::Create(std::string_view name, Handle /*like*/, Handle* handle) 
   }
   BY_HANDLE_FILE_INFORMATION target;
   if (!GetFileInformationByHandle(file, &target)) return Fail(file);
-  // A link, or a file with other names (a companion file, a kept
-  // NAME.OLD) that would be emptied under all of them.
-  if ((target.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || target.nNumberOfLinks > 1) {
+  // A link; a file with other names (a companion file, a kept NAME.OLD)
+  // that would be emptied under all of them; or a read-only file, which
+  // Windows itself refuses to open for writing but wine run as root opens.
+  if ((target.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) ||
+      target.nNumberOfLinks > 1) {
     CloseHandle(file);
     return kAccessDenied;
   }
@@ -173,7 +193,11 @@ int WindowsHost::Create(std::string_view name, Handle /*like*/, Handle* handle) 
   }
   // Then emptied, as CREATE_ALWAYS would have done.
   if (!SetEndOfFile(file)) return Fail(file);
-  return Keep(file, false, handle);
+  Slot slot;
+  slot.file = file;
+  slot.path = std::move(path);
+  slot.attributes = attributes;
+  return Keep(std::move(slot), handle);
 }
 
 int WindowsHost::Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) {
@@ -201,15 +225,25 @@ int WindowsHost::Commit(Handle handle) {
   Slot* slot = Find(handle);
   if (slot == nullptr) return kGeneralFailure;
   if (!FlushFileBuffers(slot->file)) return LastError();
+  slot->committed = true;
   return 0;
 }
 
+// A committed file takes its attributes after the close, so that a scratch
+// file left by a run that stopped while writing is a plain file the next
+// run reuses. A read-only file can still be renamed.
 int WindowsHost::Close(Handle handle) {
-  Slot* slot = Find(handle);
-  if (slot == nullptr) return kGeneralFailure;
-  HANDLE file = slot->file;
-  *slot = {};
-  if (!CloseHandle(file)) return LastError();
+  Slot* found = Find(handle);
+  if (found == nullptr) return kGeneralFailure;
+  Slot slot = std::move(*found);
+  *found = {};
+  if (!CloseHandle(slot.file)) return LastError();
+  // Given even when there are none to give: a scratch file left behind
+  // keeps its own when it is emptied and reused.
+  if (slot.committed &&
+      !SetFileAttributesA(slot.path.c_str(), slot.attributes | FILE_ATTRIBUTE_ARCHIVE)) {
+    return LastError();
+  }
   return 0;
 }
 
@@ -222,8 +256,23 @@ int WindowsHost::Rename(std::string_view from, std::string_view to) {
   return 0;
 }
 
+// The one file the run deletes is its own intermediate file, which carries
+// the option file's attributes: a read-only one is made writable and
+// deleted, as the other hosts delete it.
 int WindowsHost::Delete(std::string_view name) {
-  if (!DeleteFileA(Path(name).c_str())) return LastError();
+  std::string path = Path(name);
+  if (DeleteFileA(path.c_str())) return 0;
+  DWORD error = GetLastError();
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+          FILE_ATTRIBUTE_READONLY) {
+    return DosError(error);
+  }
+  if (!SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) ||
+      !DeleteFileA(path.c_str())) {
+    return LastError();
+  }
   return 0;
 }
 

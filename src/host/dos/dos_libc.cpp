@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/dos/dos_int21.h"
+
 namespace {
 
 [[noreturn]] void EndGeneralFailure() {
-  asm volatile("int $0x21" : : "a"(std::uint16_t(0x4CA2)));
+  asm volatile("int $0x21" : : "a"(std::uint16_t(host::int21::kExit | 0xA2)));
   __builtin_unreachable();
 }
 
