@@ -11,11 +11,13 @@ constexpr Handle kStdout = 1;
 // The attributes a new option file takes over; archive it gets anyway.
 constexpr unsigned kKeptAttributes = kReadOnly | kHidden | kSystem;
 
-// A name as DOS takes it: as typed, cut at 79 characters, ended by a NUL.
+// A name as DOS takes it: cut at 79 characters, ended by a NUL, and each
+// "/" turned into the backslash that every DOS file system takes as the
+// folder separator (a folder that DOSBox mounts takes "/" as a character).
 struct DosName {
   explicit DosName(std::string_view name) {
     std::size_t n = name.size() < kMaxName ? name.size() : kMaxName;
-    for (std::size_t i = 0; i < n; ++i) text[i] = name[i];
+    for (std::size_t i = 0; i < n; ++i) text[i] = name[i] == '/' ? '\\' : name[i];
     text[n] = '\0';
   }
   char text[kMaxName + 1];
