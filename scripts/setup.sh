@@ -9,7 +9,7 @@ set -euo pipefail
 if [ "$#" -gt 0 ]; then
   packages=("$@")
 else
-  packages=(cmake make g++ libgtest-dev clang-format)
+  packages=(cmake make g++ libgtest-dev clang-format acl)
 fi
 missing=()
 for p in "${packages[@]}"; do
