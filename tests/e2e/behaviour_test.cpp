@@ -105,7 +105,9 @@ class WithUsers : public ::testing::Test {
   void SetUp() override {
     if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "owners on this build's Linux binary";
     if (!IsRoot()) GTEST_SKIP() << "users of its own and files given to them need root";
-    if (!made_) GTEST_SKIP() << "useradd or groupadd failed here";
+    if (!made_ || getgrnam(kGroup) == nullptr) GTEST_SKIP() << "useradd or groupadd failed here";
+    for (const char* name : kNames)
+      if (getpwnam(name) == nullptr) GTEST_SKIP() << "useradd failed here";
     owner_ = Find(kNames[0]);
     runner_ = Find(kNames[1]);
     other_ = Find(kNames[2]);
@@ -418,6 +420,17 @@ TEST_F(OwnFiles, ClosedStandardInputChangesNothing) {
   }
 }
 
+// The binary started by `command` with no descriptor open but the standard
+// ones: the test's own runner may leave some open to its children.
+std::vector<std::string> WithStandardDescriptorsOnly(std::vector<std::string> command) {
+  command.insert(command.begin(), {"/bin/bash", "-c",
+                                   "for f in /proc/$$/fd/*; do n=${f##*/};"
+                                   " if [ \"$n\" -gt 2 ]; then eval \"exec $n>&-\"; fi; done;"
+                                   " exec \"$0\" \"$@\""});
+  command.push_back(QM_BINARY);
+  return command;
+}
+
 // A low limit of open files: enough for the standard ones, the folder and
 // the three files open at once at most, and no more. Every handle of a
 // folder is closed once used, so the run gets through.
@@ -427,7 +440,7 @@ TEST_F(OwnFiles, ALowLimitOfOpenFilesStillUpgrades) {
     SCOPED_TRACE(folder);
     TempDir dir;
     LayCase(folder, dir.path());
-    Outcome outcome = RunWrapped({"/usr/bin/prlimit", "--nofile=6", QM_BINARY},
+    Outcome outcome = RunWrapped(WithStandardDescriptorsOnly({"/usr/bin/prlimit", "--nofile=6"}),
                                  CaseArguments(folder), dir.path());
     ExpectCaseResult(folder, outcome, dir.path());
   }
@@ -442,7 +455,7 @@ TEST_F(OwnFiles, TooManyOpenFilesGives4) {
     LayCase(folder, dir.path());
     // Room for the standard descriptors and one more, which the loader
     // needs to start the binary.
-    Outcome outcome = RunWrapped({"/usr/bin/prlimit", "--nofile=4", QM_BINARY},
+    Outcome outcome = RunWrapped(WithStandardDescriptorsOnly({"/usr/bin/prlimit", "--nofile=4"}),
                                  CaseArguments(folder), dir.path());
     EXPECT_EQ(4, outcome.status);
     EXPECT_TRUE(outcome.out == "Error opening configuration file.\r\n" ||
