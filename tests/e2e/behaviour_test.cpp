@@ -221,7 +221,8 @@ TEST_F(WithUsers, AThirdUsersLeftoverIsRefusedWithNothingChanged) {
       const fs::path scratch = dir.path() / "upgrade.tmp";
       WriteBytes(scratch, "a third user's\r\n");
       Give(dir.path(), runner_.uid, runner_.gid, 0755);
-      Give(cfg, runner_.uid, runner_.gid, 0644);
+      // The option file's mode the leftover's too, or not.
+      Give(cfg, runner_.uid, runner_.gid, leftover == 0666 ? 0666 : 0644);
       Give(scratch, other_.uid, other_.gid, leftover);
 
       Outcome outcome = RunAs(runner_, "", {"MY"}, dir.path());

@@ -75,14 +75,17 @@ inline void ExpectCaseResult(const std::string& folder, const Outcome& outcome,
 
 // The binary run with the system-call fault shim preloaded and `faults` as
 // its rules (see support/syscall_shim.cpp).
+// With `log`, the shim writes there what it failed and which folders were
+// left open.
 inline Outcome RunWithFaults(const std::string& faults, const std::vector<std::string>& args,
-                             const fs::path& dir, int uid = -1) {
+                             const fs::path& dir, int uid = -1, const std::string& log = "") {
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> command = {
       std::string("LD_PRELOAD=") + QM_SHIM, "QM_FAULT=" + faults,
       // A sanitized build finds the shim before its runtime: let it.
       std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : ""),
-      QM_BINARY};
+      "QM_FAULT_LOG=" + log, QM_BINARY};
+  if (log.empty()) command.erase(command.end() - 2);
   command.insert(command.end(), args.begin(), args.end());
   return RunBinary("/usr/bin/env", command, dir, uid);
 }

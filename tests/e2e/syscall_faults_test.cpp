@@ -82,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Survived{"rename_noreplace_unknown", "renameat2:*:ENOSYS"},
                       Survived{"rename_noreplace_unsupported", "renameat2:*:ENOTSUP"},
                       Survived{"no_rename_noreplace_nor_links", "renameat2:*:EINVAL,link:*:EPERM"},
+                      // A file system without ACLs, or a new file with none to remove.
+                      Survived{"acls_unsupported",
+                               "fgetxattr:*:ENOTSUP,fsetxattr:*:ENOTSUP,fremovexattr:*:ENOTSUP"},
+                      Survived{"acl_removal_unsupported", "fremovexattr:*:ENOTSUP"},
+                      Survived{"no_acl_to_remove", "fremovexattr:*:ENODATA"},
                       // A folder that cannot be synced has nothing of it to lose.
                       Survived{"folder_sync_unsupported", "fsync:*:EINVAL:<dir>"}),
     testing_host::ByLabel());
@@ -158,6 +163,22 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{"fallback_link", "renameat2:*:EINVAL,link:1:EIO", 154},
         Fatal{"fallback_later_link", "renameat2:*:EINVAL,link:2:EIO", 154}),
     testing_host::ByLabel());
+
+// Every handle of a folder the run opens is closed by its end, in every
+// kind of run and when it stops early.
+TEST_F(SyscallFaults, NoFolderIsLeftOpen) {
+  for (const char* folder : {"leg-v22-companions", "v24-full-tex-install", "leg-v23-dvips",
+                             "leg-old-exists", "drv-already-v25", "drv-name-other-case"}) {
+    SCOPED_TRACE(folder);
+    TempDir dir, logs;
+    LayCase(folder, dir.path());
+    const fs::path log = logs.path() / "log";
+    Outcome outcome =
+        RunWithFaults("fsync:1:EIO:NO.SUCH", CaseArguments(folder), dir.path(), -1, log.string());
+    ExpectCaseResult(folder, outcome, dir.path());
+    EXPECT_EQ("", ReadBytes(log));
+  }
+}
 
 // Too many open files, the system's or the process's, is error 4.
 TEST_F(SyscallFaults, TooManyOpenFilesGives4) {

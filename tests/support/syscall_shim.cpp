@@ -23,7 +23,8 @@
 //           a folder
 //
 // QM_FAULT_LOG, when set, names a file to which each failed call is added
-// as a line "FAMILY NAME".
+// as a line "FAMILY NAME", and, as the process ends, each folder it still
+// has open as a line "open-folder PATH".
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -191,6 +192,23 @@ int Fail(const Rule* rule) {
 
 mode_t ModeArgument(int flags, va_list args) {
   return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, int)) : 0;
+}
+
+// At the end of the process: the folders it left open.
+__attribute__((destructor)) void LogOpenFolders() {
+  const char* file = std::getenv("QM_FAULT_LOG");
+  if (file == nullptr) return;
+  FILE* log = std::fopen(file, "a");
+  if (log == nullptr) return;
+  for (int fd = 0; fd < 1024; ++fd) {
+    if (fd == fileno(log) || !IsFolder(fd)) continue;
+    char proc[64], path[4096];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(proc, path, sizeof path - 1);
+    path[n < 0 ? 0 : n] = '\0';
+    std::fprintf(log, "open-folder %s\n", path);
+  }
+  std::fclose(log);
 }
 
 }  // namespace
