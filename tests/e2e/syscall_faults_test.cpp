@@ -302,15 +302,21 @@ TEST_F(SyscallFaults, AFailedAclCallGivesItsError) {
 // run's error.
 TEST_F(SyscallFaults, AFailedChangeOfOwnerGivesItsError) {
   if (!IsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
-  LayCase("v24-full-tex-install", dir_.path());
-  ASSERT_EQ(0, chown((dir_.path() / "MY.CFG").c_str(), kNobody, kNobody));
-  Outcome outcome = RunWithFaults("fchown:*:EIO", {"MY"}, dir_.path());
+  // The first change only, or every one: a failure that is not a refusal
+  // is not taken for one.
+  for (const char* faults : {"fchown:1:EIO", "fchown:*:EIO"}) {
+    SCOPED_TRACE(faults);
+    TempDir dir;
+    LayCase("v24-full-tex-install", dir.path());
+    ASSERT_EQ(0, chown((dir.path() / "MY.CFG").c_str(), kNobody, kNobody));
+    Outcome outcome = RunWithFaults(faults, {"MY"}, dir.path());
 
-  EXPECT_EQ(154, outcome.status);
-  EXPECT_EQ(RuntimeError(154), outcome.out.substr(0, 21));
-  std::map<std::string, std::string> tree = Tree(dir_.path());
-  tree.erase("upgrade.tmp");
-  EXPECT_EQ(CaseInput("v24-full-tex-install"), tree);
+    EXPECT_EQ(154, outcome.status);
+    EXPECT_EQ(RuntimeError(154), outcome.out.substr(0, 21));
+    std::map<std::string, std::string> tree = Tree(dir.path());
+    tree.erase("upgrade.tmp");
+    EXPECT_EQ(CaseInput("v24-full-tex-install"), tree);
+  }
 }
 
 // A failure while the scratch file is made ready leaves it, if at all, no

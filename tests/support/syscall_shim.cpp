@@ -6,12 +6,11 @@
 //
 //   FAMILY  the function, with the variants the C library may bind counted
 //           as one: open (open, open64, openat, openat64), rename (rename,
-//           renameat), renameat2, link (link, linkat), unlink (unlink,
-//           unlinkat), fsync (fsync, fdatasync), close, write, read, fstat
-//           (fstat, fstat64, and fstatat of an empty name), stat (stat,
-//           lstat, their 64 forms, and fstatat, fstatat64, newfstatat of a
-//           name), fchown, fchmod, ftruncate (and ftruncate64), fgetxattr,
-//           fsetxattr, fremovexattr
+//           renameat, renameat2 without flags), renameat2 (with flags), link (link, linkat), unlink
+//           (unlink, unlinkat), fsync (fsync, fdatasync), close, write, read, fstat (fstat,
+//           fstat64, and fstatat of an empty name), stat (stat, lstat, their 64 forms, and fstatat,
+//           fstatat64, newfstatat of a name), fchown, fchmod, ftruncate (and ftruncate64),
+//           fgetxattr, fsetxattr, fremovexattr
 //   WHICH   the count of the call to fail, from 1, among the calls of that
 //           family (and NAME) over the whole run; "*" fails every one
 //   ACTION  an errno name (EIO, EINTR, ENXIO, ...): the call fails with it,
@@ -268,7 +267,8 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept 
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
-  if (const Rule* rule = Fault("renameat2", from, to)) return Fail(rule);
+  // Without flags it is a plain rename, which every file system has.
+  if (const Rule* rule = Fault(flags != 0 ? "renameat2" : "rename", from, to)) return Fail(rule);
   static auto real = REAL(renameat2);
   return real(fromDir, from, toDir, to, flags);
 }
