@@ -322,6 +322,23 @@ TEST_F(OwnFiles, ALeftoverWithAnOddModeLeavesNoTraceInTheNewFile) {
   }
 }
 
+// The running user's own option file keeps its mode, whatever its bits.
+TEST_F(OwnFiles, TheModeOfTheRunningUsersFileIsKept) {
+  for (const char* folder : {kSectioned, kLegacy}) {
+    for (mode_t mode : {mode_t(0775), mode_t(0755), mode_t(0641), mode_t(0600), mode_t(0666)}) {
+      SCOPED_TRACE(std::string(folder) + ", mode " + std::to_string(mode));
+      TempDir dir;
+      LayCase(folder, dir.path());
+      ASSERT_EQ(0, chmod((dir.path() / "MY.CFG").c_str(), mode));
+
+      Outcome outcome = RunBinary(QM_BINARY, CaseArguments(folder), dir.path());
+
+      ExpectUpgraded(folder, outcome, dir.path());
+      EXPECT_EQ(mode, ModeOf(dir.path() / "MY.CFG")) << std::oct << ModeOf(dir.path() / "MY.CFG");
+    }
+  }
+}
+
 // An option file with a large ACL (60 named users): the new file has the
 // same one, exactly.
 TEST_F(OwnFiles, ALargeAclIsGivenWhole) {
@@ -436,6 +453,7 @@ std::vector<std::string> WithStandardDescriptorsOnly(std::vector<std::string> co
 // the three files open at once at most, and no more. Every handle of a
 // folder is closed once used, so the run gets through.
 TEST_F(OwnFiles, ALowLimitOfOpenFilesStillUpgrades) {
+  if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary opens files of its own";
   if (!HasCommand("prlimit")) GTEST_SKIP() << "prlimit is missing (util-linux)";
   for (const char* folder : {kSectioned, kLegacyWithCompanions, "leg-old-exists"}) {
     SCOPED_TRACE(folder);
@@ -449,6 +467,7 @@ TEST_F(OwnFiles, ALowLimitOfOpenFilesStillUpgrades) {
 
 // Too few: the run stops with 4, too many open files, and loses nothing.
 TEST_F(OwnFiles, TooManyOpenFilesGives4) {
+  if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary opens files of its own";
   if (!HasCommand("prlimit")) GTEST_SKIP() << "prlimit is missing (util-linux)";
   for (const char* folder : {kSectioned, kLegacyWithCompanions}) {
     SCOPED_TRACE(folder);
@@ -500,6 +519,7 @@ TEST_F(OwnFiles, FormatsLargerThanTheMemoryAllowedGive203) {
 TEST(RootFolder, AnOptionFileThereUpgradesWithoutAnErrorAtTheFolderSync) {
   if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "a chroot around this build's Linux binary";
   if (!IsRoot()) GTEST_SKIP() << "chroot needs root";
+  if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary needs /proc, which the chroot lacks";
   TempDir root;
   fs::copy_file(QM_BINARY, root.path() / "qm_upgrd");
   // The libraries the binary loads, at their paths.
