@@ -40,6 +40,36 @@ class SyscallFaults : public ::testing::Test {
   TempDir dir_;
 };
 
+// The shim itself: each function it stands in for, in each form the C
+// library may bind, fails when a rule names its family, and works
+// untouched without one.
+TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
+  const std::string everything =
+      "open:*:EIO:a,open:*:EIO:b,open:*:EIO:c,open:*:EIO:d,rename:*:EIO,renameat2:*:EIO,"
+      "link:*:EIO,unlink:*:EIO,fsync:*:EIO,close:*:EIO,write:*:EIO,read:*:EIO,fstat:*:EIO,"
+      "stat:*:EIO,fchown:*:EIO,fchmod:*:EIO,ftruncate:*:EIO,fgetxattr:*:EIO,fsetxattr:*:EIO,"
+      "fremovexattr:*:EIO";
+  for (const char* error : {"0", "5"}) {
+    TempDir dir;
+    Outcome outcome = RunBinary("/usr/bin/env",
+                                {std::string("LD_PRELOAD=") + QM_SHIM,
+                                 "QM_FAULT=" + (*error == '0' ? "" : everything), QM_SHIM_PROBE},
+                                dir.path());
+    EXPECT_EQ(0, outcome.status);
+    std::string expected;
+    for (const char* name :
+         {"open",         "open64",    "openat",      "openat64",        "write",
+          "read",         "fstat",     "fstat64",     "fstatat_empty",   "fchown",
+          "fchmod",       "ftruncate", "ftruncate64", "fsetxattr",       "fgetxattr",
+          "fremovexattr", "fsync",     "fdatasync",   "close",           "stat",
+          "stat64",       "lstat",     "lstat64",     "fstatat",         "fstatat64",
+          "rename",       "renameat",  "renameat2",   "renameat2_plain", "link",
+          "linkat",       "unlink",    "unlinkat"})
+      expected += std::string(name) + " " + error + "\n";
+    EXPECT_EQ(expected, outcome.out);
+  }
+}
+
 // The three kinds of run: a legacy file with both companion files (two
 // passes), a complete sectioned file, and a legacy file alone.
 const char* const kRuns[] = {"leg-v22-companions", "v24-full-tex-install", "leg-v23-dvips"};

@@ -50,7 +50,7 @@ struct Rule {
   long seen;
 };
 
-constexpr int kMaxRules = 8;
+constexpr int kMaxRules = 32;
 Rule rules[kMaxRules];
 int ruleCount = -1;  // -1 until the environment is read
 
@@ -105,7 +105,7 @@ void ReadRules() {
   ruleCount = 0;
   const char* spec = std::getenv("QM_FAULT");
   if (spec == nullptr) return;
-  static char copy[1024];
+  static char copy[4096];
   std::strncpy(copy, spec, sizeof copy - 1);
   for (char* item = copy; item != nullptr && ruleCount < kMaxRules;) {
     char* next = std::strchr(item, ',');
