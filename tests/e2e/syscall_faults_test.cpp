@@ -40,34 +40,66 @@ class SyscallFaults : public ::testing::Test {
   TempDir dir_;
 };
 
+const char* const kProbed[] = {
+    "open",        "open64",    "openat",        "openat64",     "write",           "read",
+    "fstat",       "fstat64",   "fstatat_empty", "fchown",       "fchmod",          "ftruncate",
+    "ftruncate64", "fsetxattr", "fgetxattr",     "fremovexattr", "fsync",           "fdatasync",
+    "close",       "stat",      "stat64",        "lstat",        "lstat64",         "fstatat",
+    "fstatat64",   "rename",    "renameat",      "renameat2",    "renameat2_plain", "link",
+    "linkat",      "unlink",    "unlinkat"};
+
+Outcome RunProbe(const std::string& faults, const fs::path& dir) {
+  return RunBinary("/usr/bin/env",
+                   {std::string("LD_PRELOAD=") + QM_SHIM, "QM_FAULT=" + faults, QM_SHIM_PROBE},
+                   dir);
+}
+
+// The probe's lines when the calls named fail with `error` and the others
+// work.
+std::string ProbeLines(const std::map<std::string, int>& failed) {
+  std::string lines;
+  for (const char* name : kProbed) {
+    auto it = failed.find(name);
+    lines += std::string(name) + " " + std::to_string(it == failed.end() ? 0 : it->second) + "\n";
+  }
+  return lines;
+}
+
 // The shim itself: each function it stands in for, in each form the C
-// library may bind, fails when a rule names its family, and works
-// untouched without one.
+// library may bind, fails when a rule names its family, or that form alone,
+// and works untouched without one.
 TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
-  const std::string everything =
+  TempDir untouched;
+  Outcome outcome = RunProbe("", untouched.path());
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(ProbeLines({}), outcome.out);
+
+  TempDir families;
+  outcome = RunProbe(
       "open:*:EIO:a,open:*:EIO:b,open:*:EIO:c,open:*:EIO:d,rename:*:EIO,renameat2:*:EIO,"
       "link:*:EIO,unlink:*:EIO,fsync:*:EIO,close:*:EIO,write:*:EIO,read:*:EIO,fstat:*:EIO,"
       "stat:*:EIO,fchown:*:EIO,fchmod:*:EIO,ftruncate:*:EIO,fgetxattr:*:EIO,fsetxattr:*:EIO,"
-      "fremovexattr:*:EIO";
-  for (const char* error : {"0", "5"}) {
-    TempDir dir;
-    Outcome outcome = RunBinary("/usr/bin/env",
-                                {std::string("LD_PRELOAD=") + QM_SHIM,
-                                 "QM_FAULT=" + (*error == '0' ? "" : everything), QM_SHIM_PROBE},
-                                dir.path());
-    EXPECT_EQ(0, outcome.status);
-    std::string expected;
-    for (const char* name :
-         {"open",         "open64",    "openat",      "openat64",        "write",
-          "read",         "fstat",     "fstat64",     "fstatat_empty",   "fchown",
-          "fchmod",       "ftruncate", "ftruncate64", "fsetxattr",       "fgetxattr",
-          "fremovexattr", "fsync",     "fdatasync",   "close",           "stat",
-          "stat64",       "lstat",     "lstat64",     "fstatat",         "fstatat64",
-          "rename",       "renameat",  "renameat2",   "renameat2_plain", "link",
-          "linkat",       "unlink",    "unlinkat"})
-      expected += std::string(name) + " " + error + "\n";
-    EXPECT_EQ(expected, outcome.out);
-  }
+      "fremovexattr:*:EIO",
+      families.path());
+  EXPECT_EQ(0, outcome.status);
+  std::map<std::string, int> all;
+  for (const char* name : kProbed) all[name] = EIO;
+  EXPECT_EQ(ProbeLines(all), outcome.out);
+
+  TempDir forms;
+  outcome = RunProbe("openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT", forms.path());
+  EXPECT_EQ(0, outcome.status);
+  // The file openat did not make is not there to rename.
+  EXPECT_EQ(ProbeLines({{"openat", EIO},
+                        {"linkat", EPERM},
+                        {"fstat64", EIO},
+                        {"renameat2", ENOENT},
+                        {"unlinkat", ENOENT}}),
+            outcome.out);
+
+  TempDir unknown;
+  outcome = RunProbe("lnk:1:EIO", unknown.path());
+  EXPECT_EQ(125, outcome.status);
 }
 
 // The three kinds of run: a legacy file with both companion files (two

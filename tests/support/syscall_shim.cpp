@@ -5,12 +5,12 @@
 //   QM_FAULT="RULE,RULE,..."   each RULE is FAMILY:WHICH:ACTION[:NAME]
 //
 //   FAMILY  the function, with the variants the C library may bind counted
-//           as one: open (open, open64, openat, openat64), rename (rename,
-//           renameat, renameat2 without flags), renameat2 (with flags), link (link, linkat), unlink
-//           (unlink, unlinkat), fsync (fsync, fdatasync), close, write, read, fstat (fstat,
-//           fstat64, and fstatat of an empty name), stat (stat, lstat, their 64 forms, and fstatat,
-//           fstatat64, newfstatat of a name), fchown, fchmod, ftruncate (and ftruncate64),
-//           fgetxattr, fsetxattr, fremovexattr
+//           as one (a rule may also name one variant alone, as "linkat"): open (open, open64,
+//           openat, openat64), rename (rename, renameat, renameat2 without flags), renameat2 (with
+//           flags), link (link, linkat), unlink (unlink, unlinkat), fsync (fsync, fdatasync),
+//           close, write, read, fstat (fstat, fstat64, and fstatat of an empty name), stat (stat,
+//           lstat, their 64 forms, and fstatat, fstatat64, newfstatat of a name), fchown, fchmod,
+//           ftruncate (and ftruncate64), fgetxattr, fsetxattr, fremovexattr
 //   WHICH   the count of the call to fail, from 1, among the calls of that
 //           family (and NAME) over the whole run; "*" fails every one
 //   ACTION  an errno name (EIO, EINTR, ENXIO, ...): the call fails with it,
@@ -68,6 +68,20 @@ constexpr ErrnoName kErrnoNames[] = {
     {"EDQUOT", EDQUOT}, {"ENOMEDIUM", ENOMEDIUM}, {"ELOOP", ELOOP},     {"ESTALE", ESTALE},
 };
 
+// The families, and the functions a rule may name alone.
+constexpr const char* kKnown[] = {
+    "open",        "open64",    "openat",    "openat64",    "rename", "renameat",  "renameat2",
+    "link",        "linkat",    "unlink",    "unlinkat",    "fsync",  "fdatasync", "close",
+    "write",       "read",      "fstat",     "fstat64",     "stat",   "stat64",    "lstat",
+    "lstat64",     "fstatat",   "fstatat64", "newfstatat",  "fchown", "fchmod",    "ftruncate",
+    "ftruncate64", "fgetxattr", "fsetxattr", "fremovexattr"};
+
+bool Known(const char* name) {
+  for (const char* known : kKnown)
+    if (std::strcmp(name, known) == 0) return true;
+  return false;
+}
+
 bool ParseAction(const char* text, Rule* rule) {
   if (std::strcmp(text, "short") == 0) return rule->action = kShort, true;
   if (std::strcmp(text, "zero") == 0) return rule->action = kZero, true;
@@ -90,7 +104,7 @@ bool ParseRule(char* text, Rule* rule) {
     field = std::strchr(field, ':');
     if (field != nullptr) *field++ = '\0';
   }
-  if (n < 3 || std::strlen(fields[0]) >= sizeof rule->family) return false;
+  if (n < 3 || !Known(fields[0])) return false;
   std::strcpy(rule->family, fields[0]);
   rule->which = std::strcmp(fields[1], "*") == 0 ? 0 : std::strtol(fields[1], nullptr, 10);
   if (!ParseAction(fields[2], rule)) return false;
@@ -169,13 +183,15 @@ void Log(const Rule& rule, const char* path) {
 }
 
 // The rule that fails this call, or null: counts the call for each rule of
-// its family whose name matches.
-const Rule* Fault(const char* family, const char* path, const char* other = nullptr, int fd = -1) {
+// its family, or of this very function, whose name matches.
+const Rule* Fault(const char* family, const char* function, const char* path,
+                  const char* other = nullptr, int fd = -1) {
   ReadRules();
   const Rule* chosen = nullptr;
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
-    if (std::strcmp(rule.family, family) != 0 || !NameMatches(rule, path, other, fd)) continue;
+    bool named = std::strcmp(rule.family, family) == 0 || std::strcmp(rule.family, function) == 0;
+    if (!named || !NameMatches(rule, path, other, fd)) continue;
     ++rule.seen;
     if (chosen == nullptr && (rule.which == 0 || rule.which == rule.seen)) chosen = &rule;
   }
@@ -219,7 +235,7 @@ int open(const char* path, int flags, ...) {
   va_start(args, flags);
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
-  if (const Rule* rule = Fault("open", path)) return Fail(rule);
+  if (const Rule* rule = Fault("open", __func__, path)) return Fail(rule);
   static auto real = REAL(open);
   return real(path, flags, mode);
 }
@@ -229,7 +245,7 @@ int open64(const char* path, int flags, ...) {
   va_start(args, flags);
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
-  if (const Rule* rule = Fault("open", path)) return Fail(rule);
+  if (const Rule* rule = Fault("open", __func__, path)) return Fail(rule);
   static auto real = REAL(open64);
   return real(path, flags, mode);
 }
@@ -239,7 +255,7 @@ int openat(int dir, const char* path, int flags, ...) {
   va_start(args, flags);
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
-  if (const Rule* rule = Fault("open", path)) return Fail(rule);
+  if (const Rule* rule = Fault("open", __func__, path)) return Fail(rule);
   static auto real = REAL(openat);
   return real(dir, path, flags, mode);
 }
@@ -249,68 +265,69 @@ int openat64(int dir, const char* path, int flags, ...) {
   va_start(args, flags);
   mode_t mode = ModeArgument(flags, args);
   va_end(args);
-  if (const Rule* rule = Fault("open", path)) return Fail(rule);
+  if (const Rule* rule = Fault("open", __func__, path)) return Fail(rule);
   static auto real = REAL(openat64);
   return real(dir, path, flags, mode);
 }
 
 int rename(const char* from, const char* to) noexcept {
-  if (const Rule* rule = Fault("rename", from, to)) return Fail(rule);
+  if (const Rule* rule = Fault("rename", __func__, from, to)) return Fail(rule);
   static auto real = REAL(rename);
   return real(from, to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
-  if (const Rule* rule = Fault("rename", from, to)) return Fail(rule);
+  if (const Rule* rule = Fault("rename", __func__, from, to)) return Fail(rule);
   static auto real = REAL(renameat);
   return real(fromDir, from, toDir, to);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
   // Without flags it is a plain rename, which every file system has.
-  if (const Rule* rule = Fault(flags != 0 ? "renameat2" : "rename", from, to)) return Fail(rule);
+  const char* family = flags != 0 ? "renameat2" : "rename";
+  if (const Rule* rule = Fault(family, family, from, to)) return Fail(rule);
   static auto real = REAL(renameat2);
   return real(fromDir, from, toDir, to, flags);
 }
 
 int link(const char* from, const char* to) noexcept {
-  if (const Rule* rule = Fault("link", from, to)) return Fail(rule);
+  if (const Rule* rule = Fault("link", __func__, from, to)) return Fail(rule);
   static auto real = REAL(link);
   return real(from, to);
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
-  if (const Rule* rule = Fault("link", from, to)) return Fail(rule);
+  if (const Rule* rule = Fault("link", __func__, from, to)) return Fail(rule);
   static auto real = REAL(linkat);
   return real(fromDir, from, toDir, to, flags);
 }
 
 int unlink(const char* path) noexcept {
-  if (const Rule* rule = Fault("unlink", path)) return Fail(rule);
+  if (const Rule* rule = Fault("unlink", __func__, path)) return Fail(rule);
   static auto real = REAL(unlink);
   return real(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) noexcept {
-  if (const Rule* rule = Fault("unlink", path)) return Fail(rule);
+  if (const Rule* rule = Fault("unlink", __func__, path)) return Fail(rule);
   static auto real = REAL(unlinkat);
   return real(dir, path, flags);
 }
 
 int fsync(int fd) {
-  if (const Rule* rule = Fault("fsync", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("fsync", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fsync);
   return real(fd);
 }
 
 int fdatasync(int fd) {
-  if (const Rule* rule = Fault("fsync", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("fsync", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fdatasync);
   return real(fd);
 }
 
 int close(int fd) {
-  const Rule* rule = Fault("close", nullptr, nullptr, fd);
+  const Rule* rule = Fault("close", __func__, nullptr, nullptr, fd);
   static auto real = REAL(close);
   int result = real(fd);
   return rule != nullptr ? Fail(rule) : result;
@@ -318,7 +335,7 @@ int close(int fd) {
 
 ssize_t write(int fd, const void* data, size_t size) {
   static auto real = REAL(write);
-  if (const Rule* rule = Fault("write", nullptr, nullptr, fd)) {
+  if (const Rule* rule = Fault("write", __func__, nullptr, nullptr, fd)) {
     if (rule->action == kZero) return 0;
     if (rule->action == kShort) return real(fd, data, size > 1 ? size / 2 : size);
     return Fail(rule);
@@ -327,43 +344,43 @@ ssize_t write(int fd, const void* data, size_t size) {
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {
-  if (const Rule* rule = Fault("read", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("read", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(read);
   return real(fd, buffer, size);
 }
 
 int fstat(int fd, struct stat* st) noexcept {
-  if (const Rule* rule = Fault("fstat", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("fstat", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fstat);
   return real(fd, st);
 }
 
 int fstat64(int fd, struct stat64* st) noexcept {
-  if (const Rule* rule = Fault("fstat", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("fstat", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fstat64);
   return real(fd, st);
 }
 
 int stat(const char* path, struct stat* st) noexcept {
-  if (const Rule* rule = Fault("stat", path)) return Fail(rule);
+  if (const Rule* rule = Fault("stat", __func__, path)) return Fail(rule);
   static auto real = REAL(stat);
   return real(path, st);
 }
 
 int stat64(const char* path, struct stat64* st) noexcept {
-  if (const Rule* rule = Fault("stat", path)) return Fail(rule);
+  if (const Rule* rule = Fault("stat", __func__, path)) return Fail(rule);
   static auto real = REAL(stat64);
   return real(path, st);
 }
 
 int lstat(const char* path, struct stat* st) noexcept {
-  if (const Rule* rule = Fault("stat", path)) return Fail(rule);
+  if (const Rule* rule = Fault("stat", __func__, path)) return Fail(rule);
   static auto real = REAL(lstat);
   return real(path, st);
 }
 
 int lstat64(const char* path, struct stat64* st) noexcept {
-  if (const Rule* rule = Fault("stat", path)) return Fail(rule);
+  if (const Rule* rule = Fault("stat", __func__, path)) return Fail(rule);
   static auto real = REAL(lstat64);
   return real(path, st);
 }
@@ -371,69 +388,69 @@ int lstat64(const char* path, struct stat64* st) noexcept {
 namespace {
 // fstatat of an empty name with AT_EMPTY_PATH is an fstat of the
 // descriptor.
-const Rule* FstatatFault(int dir, const char* path, int flags) {
+const Rule* FstatatFault(const char* function, int dir, const char* path, int flags) {
   if ((flags & AT_EMPTY_PATH) != 0 && path != nullptr && path[0] == '\0')
-    return Fault("fstat", nullptr, nullptr, dir);
-  return Fault("stat", path);
+    return Fault("fstat", function, nullptr, nullptr, dir);
+  return Fault("stat", function, path);
 }
 }  // namespace
 
 int fstatat(int dir, const char* path, struct stat* st, int flags) noexcept {
-  if (const Rule* rule = FstatatFault(dir, path, flags)) return Fail(rule);
+  if (const Rule* rule = FstatatFault(__func__, dir, path, flags)) return Fail(rule);
   static auto real = REAL(fstatat);
   return real(dir, path, st, flags);
 }
 
 int fstatat64(int dir, const char* path, struct stat64* st, int flags) noexcept {
-  if (const Rule* rule = FstatatFault(dir, path, flags)) return Fail(rule);
+  if (const Rule* rule = FstatatFault(__func__, dir, path, flags)) return Fail(rule);
   static auto real = REAL(fstatat64);
   return real(dir, path, st, flags);
 }
 
 int newfstatat(int dir, const char* path, struct stat* st, int flags) {
-  if (const Rule* rule = FstatatFault(dir, path, flags)) return Fail(rule);
+  if (const Rule* rule = FstatatFault(__func__, dir, path, flags)) return Fail(rule);
   static auto real = REAL(fstatat);
   return real(dir, path, st, flags);
 }
 
 int fchown(int fd, uid_t owner, gid_t group) noexcept {
-  if (const Rule* rule = Fault("fchown", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("fchown", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fchown);
   return real(fd, owner, group);
 }
 
 int fchmod(int fd, mode_t mode) noexcept {
-  if (const Rule* rule = Fault("fchmod", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("fchmod", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fchmod);
   return real(fd, mode);
 }
 
 int ftruncate(int fd, off_t size) noexcept {
-  if (const Rule* rule = Fault("ftruncate", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("ftruncate", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(ftruncate);
   return real(fd, size);
 }
 
 int ftruncate64(int fd, off64_t size) noexcept {
-  if (const Rule* rule = Fault("ftruncate", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("ftruncate", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(ftruncate64);
   return real(fd, size);
 }
 
 ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) noexcept {
-  if (const Rule* rule = Fault("fgetxattr", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("fgetxattr", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fgetxattr);
   return real(fd, name, value, size);
 }
 
 int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) noexcept {
-  if (const Rule* rule = Fault("fsetxattr", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("fsetxattr", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fsetxattr);
   return real(fd, name, value, size, flags);
 }
 
 int fremovexattr(int fd, const char* name) noexcept {
-  if (const Rule* rule = Fault("fremovexattr", nullptr, nullptr, fd)) return Fail(rule);
+  if (const Rule* rule = Fault("fremovexattr", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fremovexattr);
   return real(fd, name);
 }
