@@ -9,7 +9,7 @@
 #   bash scripts/setup.sh --build time       the build's packages and time
 #   bash scripts/setup.sh zip unzip          zip and unzip alone
 set -euo pipefail
-build=(cmake make g++ libgtest-dev clang-format)
+build=(cmake make g++ libgtest-dev clang-format acl)
 packages=()
 [ "$#" -eq 0 ] && packages=("${build[@]}")
 for name in "$@"; do

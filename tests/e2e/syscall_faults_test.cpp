@@ -1,0 +1,415 @@
+// SPDX-License-Identifier: MIT
+// The real binary under injected failures of one system call at a time
+// (the shim in support/syscall_shim.cpp): each failure ends the run with
+// its own error number and never loses the option file; the calls the host
+// must repeat or work around give the same files as a run without them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "e2e/linux_runs.h"
+#include "support/param_label.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kNobody = 65534;
+
+std::string RuntimeError(int error) {
+  char line[32];
+  std::snprintf(line, sizeof line, "Runtime error %03d at ", error);
+  return line;
+}
+
+class SyscallFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "the shim goes around this build's binary";
+  }
+  // The case folder's files laid out, the run made under `faults`.
+  Outcome RunCase(const std::string& folder, const std::string& faults) {
+    LayCase(folder, dir_.path());
+    return RunWithFaults(faults, CaseArguments(folder), dir_.path());
+  }
+  std::map<std::string, std::string> CaseInput(const std::string& folder) {
+    return Tree(fs::path(QM_CASES) / folder / "in");
+  }
+  TempDir dir_;
+};
+
+const char* const kProbed[] = {
+    "open",        "open64",    "openat",        "openat64",     "write",           "read",
+    "fstat",       "fstat64",   "fstatat_empty", "fchown",       "fchmod",          "ftruncate",
+    "ftruncate64", "fsetxattr", "fgetxattr",     "fremovexattr", "fsync",           "fdatasync",
+    "close",       "stat",      "stat64",        "lstat",        "lstat64",         "fstatat",
+    "fstatat64",   "rename",    "renameat",      "renameat2",    "renameat2_plain", "link",
+    "linkat",      "unlink",    "unlinkat"};
+
+Outcome RunProbe(const std::string& faults, const fs::path& dir) {
+  return RunBinary("/usr/bin/env",
+                   {std::string("LD_PRELOAD=") + QM_SHIM, "QM_FAULT=" + faults, QM_SHIM_PROBE},
+                   dir);
+}
+
+// The probe's lines when the calls named fail with `error` and the others
+// work.
+std::string ProbeLines(const std::map<std::string, int>& failed) {
+  std::string lines;
+  for (const char* name : kProbed) {
+    auto it = failed.find(name);
+    lines += std::string(name) + " " + std::to_string(it == failed.end() ? 0 : it->second) + "\n";
+  }
+  return lines;
+}
+
+// The shim itself: each function it stands in for, in each form the C
+// library may bind, fails when a rule names its family, or that form alone,
+// and works untouched without one.
+TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
+  TempDir untouched;
+  Outcome outcome = RunProbe("", untouched.path());
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(ProbeLines({}), outcome.out);
+
+  TempDir families;
+  outcome = RunProbe(
+      "open:*:EIO:a,open:*:EIO:b,open:*:EIO:c,open:*:EIO:d,rename:*:EIO,renameat2:*:EIO,"
+      "link:*:EIO,unlink:*:EIO,fsync:*:EIO,close:*:EIO,write:*:EIO,read:*:EIO,fstat:*:EIO,"
+      "stat:*:EIO,fchown:*:EIO,fchmod:*:EIO,ftruncate:*:EIO,fgetxattr:*:EIO,fsetxattr:*:EIO,"
+      "fremovexattr:*:EIO",
+      families.path());
+  EXPECT_EQ(0, outcome.status);
+  std::map<std::string, int> all;
+  for (const char* name : kProbed) all[name] = EIO;
+  EXPECT_EQ(ProbeLines(all), outcome.out);
+
+  TempDir forms;
+  outcome = RunProbe("openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT", forms.path());
+  EXPECT_EQ(0, outcome.status);
+  // The file openat did not make is not there to rename.
+  EXPECT_EQ(ProbeLines({{"openat", EIO},
+                        {"linkat", EPERM},
+                        {"fstat64", EIO},
+                        {"renameat2", ENOENT},
+                        {"unlinkat", ENOENT}}),
+            outcome.out);
+
+  TempDir unknown;
+  outcome = RunProbe("lnk:1:EIO", unknown.path());
+  EXPECT_EQ(125, outcome.status);
+}
+
+// The three kinds of run: a legacy file with both companion files (two
+// passes), a complete sectioned file, and a legacy file alone.
+const char* const kRuns[] = {"leg-v22-companions", "v24-full-tex-install", "leg-v23-dvips"};
+
+// Faults the host must get past: the run gives exactly the case's files.
+struct Survived {
+  const char* label;
+  const char* faults;
+  friend void PrintTo(const Survived& c, std::ostream* out) { *out << c.faults; }
+};
+
+class SurvivedFault : public SyscallFaults, public ::testing::WithParamInterface<Survived> {};
+
+TEST_P(SurvivedFault, GivesTheFilesOfARunWithoutIt) {
+  for (const char* folder : kRuns) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    Outcome outcome = RunWithFaults(GetParam().faults, CaseArguments(folder), dir.path());
+    ExpectCaseResult(folder, outcome, dir.path());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SurvivedFault,
+    ::testing::Values(Survived{"no_fault", "fsync:1:EIO:NO.SUCH"},
+                      // A short write goes on with the rest and writes no part twice.
+                      Survived{"first_write_short", "write:1:short"},
+                      Survived{"second_write_short", "write:2:short"},
+                      Survived{"every_write_short", "write:*:short"},
+                      // An interrupted call is made again.
+                      Survived{"write_interrupted", "write:1:EINTR"},
+                      Survived{"each_write_interrupted_once",
+                               "write:1:EINTR,write:3:EINTR,write:5:EINTR"},
+                      Survived{"read_interrupted", "read:1:EINTR"},
+                      // A file system without a rename that never replaces (NFS, 9p):
+                      // a link and the removal of the old name, or a plain rename where
+                      // links are refused too.
+                      Survived{"no_rename_noreplace", "renameat2:*:EINVAL"},
+                      Survived{"rename_noreplace_unknown", "renameat2:*:ENOSYS"},
+                      Survived{"rename_noreplace_unsupported", "renameat2:*:ENOTSUP"},
+                      Survived{"no_rename_noreplace_nor_links", "renameat2:*:EINVAL,link:*:EPERM"},
+                      // A file system without ACLs, or a new file with none to remove.
+                      Survived{"acls_unsupported",
+                               "fgetxattr:*:ENOTSUP,fsetxattr:*:ENOTSUP,fremovexattr:*:ENOTSUP"},
+                      Survived{"acl_removal_unsupported", "fremovexattr:*:ENOTSUP"},
+                      Survived{"no_acl_to_remove", "fremovexattr:*:ENODATA"},
+                      // A folder that cannot be synced has nothing of it to lose.
+                      Survived{"folder_sync_unsupported", "fsync:*:EINVAL:<dir>"}),
+    testing_host::ByLabel());
+
+// An existing NAME.OLD stops the run before anything is renamed, with or
+// without the rename that never replaces.
+class OldCopyExists : public SyscallFaults, public ::testing::WithParamInterface<Survived> {};
+
+TEST_P(OldCopyExists, StopsTheRunWithNothingLost) {
+  for (const char* folder : {"leg-old-exists", "v24-old-exists"}) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    Outcome outcome = RunWithFaults(GetParam().faults, CaseArguments(folder), dir.path());
+    ExpectCaseResult(folder, outcome, dir.path());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OldCopyExists,
+                         ::testing::Values(Survived{"rename_noreplace", "fsync:1:EIO:NO.SUCH"},
+                                           Survived{"by_link", "renameat2:*:EINVAL"},
+                                           Survived{"by_plain_rename",
+                                                    "renameat2:*:EINVAL,link:*:EPERM"}),
+                         testing_host::ByLabel());
+
+// Faults that end the run: its status is the error's number, the message
+// says so, and the option file is kept, under its name or as NAME.OLD.
+struct Fatal {
+  const char* label;
+  const char* faults;
+  int error;
+  friend void PrintTo(const Fatal& c, std::ostream* out) { *out << c.faults; }
+};
+
+class FatalFault : public SyscallFaults, public ::testing::WithParamInterface<Fatal> {};
+
+TEST_P(FatalFault, EndsTheRunWithItsErrorAndKeepsTheOptionFile) {
+  for (const char* folder : kRuns) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    const std::string input = ReadBytes(dir.path() / "MY.CFG");
+    Outcome outcome = RunWithFaults(GetParam().faults, CaseArguments(folder), dir.path());
+
+    EXPECT_EQ(GetParam().error, outcome.status) << outcome.out;
+    EXPECT_NE(std::string::npos, outcome.out.find(RuntimeError(GetParam().error))) << outcome.out;
+    std::map<std::string, std::string> tree = Tree(dir.path());
+    EXPECT_TRUE(tree["MY.CFG"] == input || tree["MY.OLD"] == input) << "the option file is lost";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FatalFault,
+    ::testing::Values(
+        // A write that stores nothing is a disk write error.
+        Fatal{"write_stores_nothing", "write:1:zero", 101},
+        Fatal{"no_write_stores_anything", "write:*:zero:upgrade.tmp", 101},
+        Fatal{"write_no_space", "write:1:ENOSPC", 101}, Fatal{"write_quota", "write:1:EDQUOT", 101},
+        Fatal{"write_io_error", "write:1:EIO", 154},
+        // The syncs: of the new file, in each pass, and of the folder.
+        Fatal{"first_sync", "fsync:1:EIO", 154}, Fatal{"every_sync", "fsync:*:EIO", 154},
+        Fatal{"sync_no_space", "fsync:1:ENOSPC", 101},
+        Fatal{"folder_sync", "fsync:1:EIO:<dir>", 154},
+        Fatal{"last_folder_sync", "fsync:*:EIO:<dir>", 154},
+        // The close of the new file, where a delayed write error shows.
+        Fatal{"close_of_new_file", "close:1:EIO:upgrade.tmp", 154},
+        Fatal{"close_no_space", "close:*:ENOSPC:upgrade.tmp", 101},
+        Fatal{"read_io_error", "read:1:EIO:MY.CFG", 154},
+        Fatal{"open_of_new_file", "open:1:EIO:upgrade.tmp", 154},
+        Fatal{"fstat_of_new_file", "fstat:*:EIO:upgrade.tmp", 154},
+        Fatal{"chmod_of_new_file", "fchmod:*:EIO", 154}, Fatal{"acl_read", "fgetxattr:*:EIO", 154},
+        // The renames, and the fallback's link.
+        Fatal{"rename", "renameat2:1:EIO", 154}, Fatal{"later_rename", "renameat2:2:EIO", 154},
+        Fatal{"fallback_link", "renameat2:*:EINVAL,link:1:EIO", 154},
+        Fatal{"fallback_later_link", "renameat2:*:EINVAL,link:2:EIO", 154}),
+    testing_host::ByLabel());
+
+// Every handle of a folder the run opens is closed by its end, in every
+// kind of run and when it stops early.
+TEST_F(SyscallFaults, NoFolderIsLeftOpen) {
+  for (const char* folder : {"leg-v22-companions", "v24-full-tex-install", "leg-v23-dvips",
+                             "leg-old-exists", "drv-already-v25", "drv-name-other-case"}) {
+    SCOPED_TRACE(folder);
+    TempDir dir, logs;
+    LayCase(folder, dir.path());
+    const fs::path log = logs.path() / "log";
+    Outcome outcome =
+        RunWithFaults("fsync:1:EIO:NO.SUCH", CaseArguments(folder), dir.path(), -1, log.string());
+    ExpectCaseResult(folder, outcome, dir.path());
+    EXPECT_EQ("", ReadBytes(log));
+  }
+}
+
+// Too many open files, the system's or the process's, is error 4.
+TEST_F(SyscallFaults, TooManyOpenFilesGives4) {
+  for (const char* error : {"EMFILE", "ENFILE"}) {
+    SCOPED_TRACE(error);
+    TempDir dir;
+    LayCase("v24-full-tex-install", dir.path());
+    Outcome outcome =
+        RunWithFaults(std::string("open:1:") + error + ":upgrade.tmp", {"MY"}, dir.path());
+    EXPECT_EQ(4, outcome.status);
+    EXPECT_EQ(RuntimeError(4), outcome.out.substr(0, 21));
+    std::map<std::string, std::string> tree = Tree(dir.path());
+    tree.erase("upgrade.tmp");
+    EXPECT_EQ(CaseInput("v24-full-tex-install"), tree);
+
+    TempDir first;
+    LayCase("v24-full-tex-install", first.path());
+    outcome = RunWithFaults(std::string("open:1:") + error + ":MY.CFG", {"MY"}, first.path());
+    EXPECT_EQ(4, outcome.status);
+    EXPECT_EQ("Error opening configuration file.\r\n", outcome.out);
+  }
+}
+
+// A drive that is not there, or has no medium, is "drive not ready": when
+// the option file is opened, and when it is read.
+TEST_F(SyscallFaults, ADeviceThatIsNotThereGives152) {
+  for (const char* error : {"ENXIO", "ENODEV", "ENOMEDIUM"}) {
+    SCOPED_TRACE(error);
+    TempDir opened;
+    LayCase("v24-full-tex-install", opened.path());
+    Outcome outcome =
+        RunWithFaults(std::string("open:1:") + error + ":MY.CFG", {"MY"}, opened.path());
+    EXPECT_EQ(152, outcome.status);
+    EXPECT_EQ("Error opening configuration file.\r\n", outcome.out);
+
+    TempDir read;
+    LayCase("v24-full-tex-install", read.path());
+    outcome = RunWithFaults(std::string("read:1:") + error + ":MY.CFG", {"MY"}, read.path());
+    EXPECT_EQ(152, outcome.status);
+    EXPECT_EQ(RuntimeError(152), outcome.out.substr(0, 21));
+    EXPECT_EQ(CaseInput("v24-full-tex-install"), Tree(read.path()));
+  }
+}
+
+// The fallback's link is made and the old name cannot be removed: the
+// second name goes again, so that the file is not left under both.
+TEST_F(SyscallFaults, AFallbackThatCannotRemoveTheOldNameRemovesTheNewOne) {
+  Outcome outcome = RunCase("v24-full-tex-install", "renameat2:*:EINVAL,unlink:1:EIO:MY.CFG");
+
+  EXPECT_EQ(154, outcome.status);
+  EXPECT_EQ(RuntimeError(154), outcome.out.substr(0, 21));
+  std::map<std::string, std::string> tree = Tree(dir_.path());
+  EXPECT_EQ(0u, tree.count("MY.OLD"));
+  EXPECT_EQ(CaseInput("v24-full-tex-install")["MY.CFG"], tree["MY.CFG"]);
+}
+
+// A failed link that is not a refusal of links is the run's error, with
+// nothing renamed.
+TEST_F(SyscallFaults, AFallbackWhoseLinkFailsRenamesNothing) {
+  Outcome outcome = RunCase("v24-full-tex-install", "renameat2:*:EINVAL,link:*:EIO");
+
+  EXPECT_EQ(154, outcome.status);
+  std::map<std::string, std::string> tree = Tree(dir_.path());
+  tree.erase("upgrade.tmp");
+  EXPECT_EQ(CaseInput("v24-full-tex-install"), tree);
+}
+
+// The legacy file's intermediate sectioned file is removed at the end: a
+// failure there is the run's error, not a success.
+TEST_F(SyscallFaults, AFailedRemovalGivesItsError) {
+  const std::string input = CaseInput("leg-v23-dvips")["MY.CFG"];
+  Outcome outcome = RunCase("leg-v23-dvips", "unlink:*:EIO");
+
+  EXPECT_EQ(154, outcome.status);
+  EXPECT_NE(std::string::npos, outcome.out.find(RuntimeError(154))) << outcome.out;
+  EXPECT_EQ(input, Tree(dir_.path())["MY.OLD"]);
+}
+
+// A leftover scratch file is emptied or replaced: either way a failure
+// there never leaves its old bytes in the new option file.
+TEST_F(SyscallFaults, ALeftoverThatCannotBeEmptiedNeverReachesTheNewFile) {
+  LayCase("v24-full-tex-install", dir_.path());
+  WriteBytes(dir_.path() / "upgrade.tmp", std::string(8000, 'L'));
+  Outcome outcome = RunWithFaults("ftruncate:*:EIO", {"MY"}, dir_.path());
+
+  std::map<std::string, std::string> tree = Tree(dir_.path());
+  if (outcome.status == 0) {
+    tree.erase("upgrade.tmp");
+    EXPECT_EQ(Tree(fs::path(QM_CASES) / "v24-full-tex-install" / "out"), tree);
+  } else {
+    EXPECT_EQ(154, outcome.status);
+    EXPECT_EQ(CaseInput("v24-full-tex-install")["MY.CFG"], tree["MY.CFG"]);
+    EXPECT_EQ(0u, tree.count("MY.OLD"));
+  }
+}
+
+// The option file has an ACL, or the folder a default ACL that a new file
+// takes: giving or removing it fails, and the run ends with that error.
+TEST_F(SyscallFaults, AFailedAclCallGivesItsError) {
+  if (system("command -v setfacl >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  LayCase("v24-full-tex-install", dir_.path());
+  const std::string cfg = (dir_.path() / "MY.CFG").string();
+  if (system(("setfacl -m u:4321:r " + cfg + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "this file system has no ACLs";
+  Outcome outcome = RunWithFaults("fsetxattr:*:EIO", {"MY"}, dir_.path());
+  EXPECT_EQ(154, outcome.status);
+  EXPECT_EQ(RuntimeError(154), outcome.out.substr(0, 21));
+  EXPECT_EQ(CaseInput("v24-full-tex-install")["MY.CFG"], ReadBytes(cfg));
+
+  TempDir folder;
+  LayCase("v24-full-tex-install", folder.path());
+  ASSERT_EQ(0, system(("setfacl -d -m u:4321:rwx " + folder.path().string()).c_str()));
+  outcome = RunWithFaults("fremovexattr:*:EIO", {"MY"}, folder.path());
+  EXPECT_EQ(154, outcome.status);
+  EXPECT_EQ(RuntimeError(154), outcome.out.substr(0, 21));
+  EXPECT_EQ(CaseInput("v24-full-tex-install")["MY.CFG"], ReadBytes(folder.path() / "MY.CFG"));
+}
+
+// Root gives the new file the option file's owner: a failure there is the
+// run's error.
+TEST_F(SyscallFaults, AFailedChangeOfOwnerGivesItsError) {
+  if (!IsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
+  // The first change only, or every one: a failure that is not a refusal
+  // is not taken for one.
+  for (const char* faults : {"fchown:1:EIO", "fchown:*:EIO"}) {
+    SCOPED_TRACE(faults);
+    TempDir dir;
+    LayCase("v24-full-tex-install", dir.path());
+    ASSERT_EQ(0, chown((dir.path() / "MY.CFG").c_str(), kNobody, kNobody));
+    Outcome outcome = RunWithFaults(faults, {"MY"}, dir.path());
+
+    EXPECT_EQ(154, outcome.status);
+    EXPECT_EQ(RuntimeError(154), outcome.out.substr(0, 21));
+    std::map<std::string, std::string> tree = Tree(dir.path());
+    tree.erase("upgrade.tmp");
+    EXPECT_EQ(CaseInput("v24-full-tex-install"), tree);
+  }
+}
+
+// A failure while the scratch file is made ready leaves it, if at all, no
+// wider than its owner's: it was never meant for anyone else before it
+// took the option file's permissions.
+TEST_F(SyscallFaults, AFailedCreateLeavesNoScratchFileWiderThan0600) {
+  std::vector<std::string> faults = {"fstat:*:EIO:upgrade.tmp", "fchmod:*:EIO", "fgetxattr:*:EIO",
+                                     "fremovexattr:*:EIO", "fsetxattr:*:EIO"};
+  if (IsRoot()) faults.push_back("fchown:*:EIO");
+  // The run's own modes, not narrowed by a mask.
+  struct NoMask {
+    mode_t saved = umask(0);
+    ~NoMask() { umask(saved); }
+  } noMask;
+  for (const std::string& fault : faults) {
+    SCOPED_TRACE(fault);
+    TempDir dir;
+    LayCase("v24-full-tex-install", dir.path());
+    const fs::path cfg = dir.path() / "MY.CFG";
+    ASSERT_EQ(0, chmod(cfg.c_str(), 0666));
+    if (IsRoot()) {
+      ASSERT_EQ(0, chown(cfg.c_str(), kNobody, kNobody));
+    }
+    Outcome outcome = RunWithFaults(fault, {"MY"}, dir.path());
+
+    const fs::path scratch = dir.path() / "upgrade.tmp";
+    if (outcome.status != 0 && fs::exists(scratch)) {
+      EXPECT_EQ(0u, ModeOf(scratch) & ~mode_t(0600)) << std::oct << ModeOf(scratch);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e

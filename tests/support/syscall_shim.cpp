@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: MIT
+// Fails chosen calls of the C library's file functions in a program it is
+// preloaded into (LD_PRELOAD), as the environment says:
+//
+//   QM_FAULT="RULE,RULE,..."   each RULE is FAMILY:WHICH:ACTION[:NAME]
+//
+//   FAMILY  the function, with the variants the C library may bind counted
+//           as one (a rule may also name one variant alone, as "linkat"): open (open, open64,
+//           openat, openat64), rename (rename, renameat, renameat2 without flags), renameat2 (with
+//           flags), link (link, linkat), unlink (unlink, unlinkat), fsync (fsync, fdatasync),
+//           close, write, read, fstat (fstat, fstat64, and fstatat of an empty name), stat (stat,
+//           lstat, their 64 forms, and fstatat, fstatat64, newfstatat of a name), fchown, fchmod,
+//           ftruncate (and ftruncate64), fgetxattr, fsetxattr, fremovexattr
+//   WHICH   the count of the call to fail, from 1, among the calls of that
+//           family (and NAME) over the whole run; "*" fails every one
+//   ACTION  an errno name (EIO, EINTR, ENXIO, ...): the call fails with it,
+//           doing nothing (close still closes, as Linux's does); "short":
+//           a write stores only its first half and says so; "zero": a write
+//           stores nothing and returns 0
+//   NAME    only calls on a file of that name (the last part of the path, or
+//           of the descriptor's path) count; "<dir>" matches a descriptor of
+//           a folder
+//
+// QM_FAULT_LOG, when set, names a file to which each failed call is added
+// as a line "FAMILY NAME", and, as the process ends, each folder it still
+// has open as a line "open-folder PATH".
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum Action { kErrno, kShort, kZero };
+
+struct Rule {
+  char family[16];
+  long which;  // 0 for every call
+  Action action;
+  int error;
+  char name[64];  // empty for any
+  long seen;
+};
+
+constexpr int kMaxRules = 32;
+Rule rules[kMaxRules];
+int ruleCount = -1;  // -1 until the environment is read
+
+struct ErrnoName {
+  const char* name;
+  int value;
+};
+constexpr ErrnoName kErrnoNames[] = {
+    {"EPERM", EPERM},   {"ENOENT", ENOENT},       {"EINTR", EINTR},     {"EIO", EIO},
+    {"ENXIO", ENXIO},   {"EBADF", EBADF},         {"ENOMEM", ENOMEM},   {"EACCES", EACCES},
+    {"EEXIST", EEXIST}, {"EXDEV", EXDEV},         {"ENODEV", ENODEV},   {"ENOTDIR", ENOTDIR},
+    {"EISDIR", EISDIR}, {"EINVAL", EINVAL},       {"ENFILE", ENFILE},   {"EMFILE", EMFILE},
+    {"EFBIG", EFBIG},   {"ENOSPC", ENOSPC},       {"EROFS", EROFS},     {"EMLINK", EMLINK},
+    {"ENOSYS", ENOSYS}, {"ENOTSUP", ENOTSUP},     {"ENODATA", ENODATA}, {"ERANGE", ERANGE},
+    {"EDQUOT", EDQUOT}, {"ENOMEDIUM", ENOMEDIUM}, {"ELOOP", ELOOP},     {"ESTALE", ESTALE},
+};
+
+// The families, and the functions a rule may name alone.
+constexpr const char* kKnown[] = {
+    "open",        "open64",    "openat",    "openat64",    "rename", "renameat",  "renameat2",
+    "link",        "linkat",    "unlink",    "unlinkat",    "fsync",  "fdatasync", "close",
+    "write",       "read",      "fstat",     "fstat64",     "stat",   "stat64",    "lstat",
+    "lstat64",     "fstatat",   "fstatat64", "newfstatat",  "fchown", "fchmod",    "ftruncate",
+    "ftruncate64", "fgetxattr", "fsetxattr", "fremovexattr"};
+
+bool Known(const char* name) {
+  for (const char* known : kKnown)
+    if (std::strcmp(name, known) == 0) return true;
+  return false;
+}
+
+bool ParseAction(const char* text, Rule* rule) {
+  if (std::strcmp(text, "short") == 0) return rule->action = kShort, true;
+  if (std::strcmp(text, "zero") == 0) return rule->action = kZero, true;
+  for (const ErrnoName& e : kErrnoNames) {
+    if (std::strcmp(text, e.name) == 0) {
+      rule->action = kErrno;
+      rule->error = e.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// One rule from "FAMILY:WHICH:ACTION[:NAME]"; false when it does not read.
+bool ParseRule(char* text, Rule* rule) {
+  char* fields[4] = {};
+  int n = 0;
+  for (char* field = text; field != nullptr && n < 4; ++n) {
+    fields[n] = field;
+    field = std::strchr(field, ':');
+    if (field != nullptr) *field++ = '\0';
+  }
+  if (n < 3 || !Known(fields[0])) return false;
+  std::strcpy(rule->family, fields[0]);
+  rule->which = std::strcmp(fields[1], "*") == 0 ? 0 : std::strtol(fields[1], nullptr, 10);
+  if (!ParseAction(fields[2], rule)) return false;
+  rule->name[0] = '\0';
+  if (n == 4 && std::strlen(fields[3]) < sizeof rule->name) std::strcpy(rule->name, fields[3]);
+  rule->seen = 0;
+  return true;
+}
+
+void ReadRules() {
+  if (ruleCount >= 0) return;
+  ruleCount = 0;
+  const char* spec = std::getenv("QM_FAULT");
+  if (spec == nullptr) return;
+  static char copy[4096];
+  std::strncpy(copy, spec, sizeof copy - 1);
+  for (char* item = copy; item != nullptr && ruleCount < kMaxRules;) {
+    char* next = std::strchr(item, ',');
+    if (next != nullptr) *next++ = '\0';
+    if (*item != '\0') {
+      if (!ParseRule(item, &rules[ruleCount])) {
+        std::fprintf(stderr, "QM_FAULT: cannot read the rule %s\n", item);
+        _exit(125);
+      }
+      ++ruleCount;
+    }
+    item = next;
+  }
+}
+
+template <typename F>
+F Real(const char* name) {
+  void* symbol = dlsym(RTLD_NEXT, name);
+  if (symbol == nullptr) {
+    std::fprintf(stderr, "QM_FAULT: no %s to call\n", name);
+    _exit(125);
+  }
+  return reinterpret_cast<F>(symbol);
+}
+#define REAL(function) Real<decltype(&function)>(#function)
+
+const char* LastPart(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash == nullptr ? path : slash + 1;
+}
+
+bool IsFolder(int fd) {
+  static auto realFstat = REAL(fstat);
+  struct stat st;
+  return realFstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool NameMatches(const Rule& rule, const char* path, const char* other, int fd) {
+  if (rule.name[0] == '\0') return true;
+  if (std::strcmp(rule.name, "<dir>") == 0) return fd >= 0 && IsFolder(fd);
+  char linked[4096];
+  if (path == nullptr && fd >= 0) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(proc, linked, sizeof linked - 1);
+    if (n < 0) return false;
+    linked[n] = '\0';
+    path = linked;
+  }
+  if (path != nullptr && std::strcmp(LastPart(path), rule.name) == 0) return true;
+  return other != nullptr && std::strcmp(LastPart(other), rule.name) == 0;
+}
+
+void Log(const Rule& rule, const char* path) {
+  const char* file = std::getenv("QM_FAULT_LOG");
+  if (file == nullptr) return;
+  if (FILE* log = std::fopen(file, "a")) {
+    std::fprintf(log, "%s %s\n", rule.family, path != nullptr ? path : "-");
+    std::fclose(log);
+  }
+}
+
+// The rule that fails this call, or null: counts the call for each rule of
+// its family, or of this very function, whose name matches.
+const Rule* Fault(const char* family, const char* function, const char* path,
+                  const char* other = nullptr, int fd = -1) {
+  ReadRules();
+  const Rule* chosen = nullptr;
+  for (int i = 0; i < ruleCount; ++i) {
+    Rule& rule = rules[i];
+    bool named = std::strcmp(rule.family, family) == 0 || std::strcmp(rule.family, function) == 0;
+    if (!named || !NameMatches(rule, path, other, fd)) continue;
+    ++rule.seen;
+    if (chosen == nullptr && (rule.which == 0 || rule.which == rule.seen)) chosen = &rule;
+  }
+  if (chosen != nullptr) Log(*chosen, path);
+  return chosen;
+}
+
+// Fails the call with the rule's errno: -1.
+int Fail(const Rule* rule) {
+  errno = rule->error;
+  return -1;
+}
+
+mode_t ModeArgument(int flags, va_list args) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, int)) : 0;
+}
+
+// At the end of the process: the folders it left open.
+__attribute__((destructor)) void LogOpenFolders() {
+  const char* file = std::getenv("QM_FAULT_LOG");
+  if (file == nullptr) return;
+  FILE* log = std::fopen(file, "a");
+  if (log == nullptr) return;
+  for (int fd = 0; fd < 1024; ++fd) {
+    if (fd == fileno(log) || !IsFolder(fd)) continue;
+    char proc[64], path[4096];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(proc, path, sizeof path - 1);
+    path[n < 0 ? 0 : n] = '\0';
+    std::fprintf(log, "open-folder %s\n", path);
+  }
+  std::fclose(log);
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  if (const Rule* rule = Fault("open", __func__, path)) return Fail(rule);
+  static auto real = REAL(open);
+  return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  if (const Rule* rule = Fault("open", __func__, path)) return Fail(rule);
+  static auto real = REAL(open64);
+  return real(path, flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  if (const Rule* rule = Fault("open", __func__, path)) return Fail(rule);
+  static auto real = REAL(openat);
+  return real(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  if (const Rule* rule = Fault("open", __func__, path)) return Fail(rule);
+  static auto real = REAL(openat64);
+  return real(dir, path, flags, mode);
+}
+
+int rename(const char* from, const char* to) noexcept {
+  if (const Rule* rule = Fault("rename", __func__, from, to)) return Fail(rule);
+  static auto real = REAL(rename);
+  return real(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+  if (const Rule* rule = Fault("rename", __func__, from, to)) return Fail(rule);
+  static auto real = REAL(renameat);
+  return real(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+  // Without flags it is a plain rename, which every file system has.
+  const char* family = flags != 0 ? "renameat2" : "rename";
+  if (const Rule* rule = Fault(family, family, from, to)) return Fail(rule);
+  static auto real = REAL(renameat2);
+  return real(fromDir, from, toDir, to, flags);
+}
+
+int link(const char* from, const char* to) noexcept {
+  if (const Rule* rule = Fault("link", __func__, from, to)) return Fail(rule);
+  static auto real = REAL(link);
+  return real(from, to);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+  if (const Rule* rule = Fault("link", __func__, from, to)) return Fail(rule);
+  static auto real = REAL(linkat);
+  return real(fromDir, from, toDir, to, flags);
+}
+
+int unlink(const char* path) noexcept {
+  if (const Rule* rule = Fault("unlink", __func__, path)) return Fail(rule);
+  static auto real = REAL(unlink);
+  return real(path);
+}
+
+int unlinkat(int dir, const char* path, int flags) noexcept {
+  if (const Rule* rule = Fault("unlink", __func__, path)) return Fail(rule);
+  static auto real = REAL(unlinkat);
+  return real(dir, path, flags);
+}
+
+int fsync(int fd) {
+  if (const Rule* rule = Fault("fsync", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fsync);
+  return real(fd);
+}
+
+int fdatasync(int fd) {
+  if (const Rule* rule = Fault("fsync", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fdatasync);
+  return real(fd);
+}
+
+int close(int fd) {
+  const Rule* rule = Fault("close", __func__, nullptr, nullptr, fd);
+  static auto real = REAL(close);
+  int result = real(fd);
+  return rule != nullptr ? Fail(rule) : result;
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  static auto real = REAL(write);
+  if (const Rule* rule = Fault("write", __func__, nullptr, nullptr, fd)) {
+    if (rule->action == kZero) return 0;
+    if (rule->action == kShort) return real(fd, data, size > 1 ? size / 2 : size);
+    return Fail(rule);
+  }
+  return real(fd, data, size);
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  if (const Rule* rule = Fault("read", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(read);
+  return real(fd, buffer, size);
+}
+
+int fstat(int fd, struct stat* st) noexcept {
+  if (const Rule* rule = Fault("fstat", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fstat);
+  return real(fd, st);
+}
+
+int fstat64(int fd, struct stat64* st) noexcept {
+  if (const Rule* rule = Fault("fstat", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fstat64);
+  return real(fd, st);
+}
+
+int stat(const char* path, struct stat* st) noexcept {
+  if (const Rule* rule = Fault("stat", __func__, path)) return Fail(rule);
+  static auto real = REAL(stat);
+  return real(path, st);
+}
+
+int stat64(const char* path, struct stat64* st) noexcept {
+  if (const Rule* rule = Fault("stat", __func__, path)) return Fail(rule);
+  static auto real = REAL(stat64);
+  return real(path, st);
+}
+
+int lstat(const char* path, struct stat* st) noexcept {
+  if (const Rule* rule = Fault("stat", __func__, path)) return Fail(rule);
+  static auto real = REAL(lstat);
+  return real(path, st);
+}
+
+int lstat64(const char* path, struct stat64* st) noexcept {
+  if (const Rule* rule = Fault("stat", __func__, path)) return Fail(rule);
+  static auto real = REAL(lstat64);
+  return real(path, st);
+}
+
+namespace {
+// fstatat of an empty name with AT_EMPTY_PATH is an fstat of the
+// descriptor.
+const Rule* FstatatFault(const char* function, int dir, const char* path, int flags) {
+  if ((flags & AT_EMPTY_PATH) != 0 && path != nullptr && path[0] == '\0')
+    return Fault("fstat", function, nullptr, nullptr, dir);
+  return Fault("stat", function, path);
+}
+}  // namespace
+
+int fstatat(int dir, const char* path, struct stat* st, int flags) noexcept {
+  if (const Rule* rule = FstatatFault(__func__, dir, path, flags)) return Fail(rule);
+  static auto real = REAL(fstatat);
+  return real(dir, path, st, flags);
+}
+
+int fstatat64(int dir, const char* path, struct stat64* st, int flags) noexcept {
+  if (const Rule* rule = FstatatFault(__func__, dir, path, flags)) return Fail(rule);
+  static auto real = REAL(fstatat64);
+  return real(dir, path, st, flags);
+}
+
+int newfstatat(int dir, const char* path, struct stat* st, int flags) {
+  if (const Rule* rule = FstatatFault(__func__, dir, path, flags)) return Fail(rule);
+  static auto real = REAL(fstatat);
+  return real(dir, path, st, flags);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) noexcept {
+  if (const Rule* rule = Fault("fchown", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fchown);
+  return real(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode) noexcept {
+  if (const Rule* rule = Fault("fchmod", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fchmod);
+  return real(fd, mode);
+}
+
+int ftruncate(int fd, off_t size) noexcept {
+  if (const Rule* rule = Fault("ftruncate", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(ftruncate);
+  return real(fd, size);
+}
+
+int ftruncate64(int fd, off64_t size) noexcept {
+  if (const Rule* rule = Fault("ftruncate", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(ftruncate64);
+  return real(fd, size);
+}
+
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) noexcept {
+  if (const Rule* rule = Fault("fgetxattr", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fgetxattr);
+  return real(fd, name, value, size);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) noexcept {
+  if (const Rule* rule = Fault("fsetxattr", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fsetxattr);
+  return real(fd, name, value, size, flags);
+}
+
+int fremovexattr(int fd, const char* name) noexcept {
+  if (const Rule* rule = Fault("fremovexattr", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fremovexattr);
+  return real(fd, name);
+}
+
+}  // extern "C"
