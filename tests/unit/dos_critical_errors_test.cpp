@@ -4,7 +4,7 @@
 // the table: 150 write-protected disk up to 162 general failure.
 #include <gtest/gtest.h>
 
-#include "host/dos_rules.h"
+#include "host/dos/dos_rules.h"
 #include "host/host.h"
 
 namespace {
