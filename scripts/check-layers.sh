@@ -28,6 +28,13 @@ while IFS=: read -r file _ include; do
     status=1
   fi
 done < <(grep -rn '^#include "' --include='*.cpp' --include='*.h' driver legacy keyed state textio host)
+# Each platform's host is its own: only the entry point names one, and the
+# Linux host's parts in src/host/posix/ are seen by nothing else.
+if grep -rn '^#include "host/posix/' --include='*.cpp' --include='*.h' driver legacy keyed state textio host |
+  grep -v '^host/posix/' | grep -v '^driver/main.cpp'; then
+  echo "check-layers: the lines above reach into the Linux host" >&2
+  status=1
+fi
 banned='std::string[^_]|std::vector|std::map|printf|\bnew [A-Za-z_]+[(;[]|\bthrow\b|\btry\b|<string>|<vector>|<cstdio>|<iostream>'
 if grep -rnE "$banned" --include='*.cpp' --include='*.h' driver legacy keyed state textio |
   grep -v '^driver/main.cpp'; then

@@ -3,6 +3,7 @@
 
 #include "keyed/keyed_upgrade.h"
 #include "legacy/legacy_upgrade.h"
+#include "state/file_names.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
 #include "textio/abort.h"
@@ -22,17 +23,18 @@ bool IsSeparator(char c) {
 }
 
 // Every host the tool runs on takes "/" as a folder separator in a name
-// typed on the command line; the split of a path read from an option file
-// keeps it an ordinary character.
+// typed on the command line, where it becomes a backslash; the split of a path
+// read from an option file keeps it an ordinary character. The argument is
+// split whole, so that a long one is never cut into the name of another
+// file; only its parts are cut, each to its capacity.
 void NameFiles(std::string_view argument) {
-  LongString typed = argument;
-  for (std::size_t i = 0; i < typed.size(); ++i)
-    if (typed[i] == '/') typed[i] = '\\';
-  SplitPath(typed, G.Dir, G.Name, G.Ext);
+  SplitPath(argument, G.Dir, G.Name, G.Ext, "\\/:");
+  for (std::size_t i = 0; i < G.Dir.size(); ++i)
+    if (G.Dir[i] == '/') G.Dir[i] = '\\';
   if (G.Ext.empty()) G.Ext = ".CFG";  // a lone "." is an extension and stays
-  G.CfgName = Join(G.Dir, G.Name, G.Ext);
+  G.CfgName = OptionFileName();
   AssignName(G.CfgFile, G.CfgName);
-  AssignName(G.TmpFile, Join(G.Dir, "upgrade.tmp"));
+  AssignName(G.TmpFile, ScratchFileName());
 }
 
 // Reads the first line byte by byte up to the first control character or
@@ -75,7 +77,10 @@ void RunUpgrade(std::string_view commandTail) {
   if (argument.empty()) ShowUsage();
   NameFiles(argument);
 
-  int error = OpenGuarded(G.CfgFile, Loc::kOpenOptionFile);
+  // The run works in the option file's folder from here on; failing to
+  // open it is failing to open the option file.
+  int error = OpenFolder(G.CfgName);
+  if (error == 0) error = OpenGuarded(G.CfgFile, Loc::kOpenOptionFile);
   if (error != 0) {
     WriteMessage("Error opening configuration file.");
     // The reason is not shown, but a calling script learns of the failure.

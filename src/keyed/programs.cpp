@@ -3,14 +3,13 @@
 // of the option file and the scratch file.
 #include "keyed/keyed_upgrade.h"
 #include "keyed/sections.h"
-#include "state/split_path.h"
+#include "state/file_names.h"
 #include "textio/abort.h"
 
 void CompleteUpgrade() {
   Close(G.CfgFile, Loc::kCloseSectioned);
-  SplitPath(G.CfgName, G.Dir, G.Name, G.Ext);
   if (G.IsV24) {
-    RenameFile(G.CfgName, Join(G.Dir, G.Name, ".OLD"), Loc::kRenameSectionedToOld);
+    RenameFile(G.CfgName, KeptFileName(), Loc::kRenameSectionedToOld);
   } else {
     // The intermediate file of a legacy upgrade; the legacy file is NAME.OLD.
     DeleteFile(G.CfgName, Loc::kDeleteIntermediate);

@@ -5,8 +5,22 @@
 
 #include "state/run_state.h"
 
+// Where the folder part of `path` ends: after the last of `separators`, 0
+// when there is none.
+std::size_t FolderEnd(std::string_view path, std::string_view separators);
+
 // Splits a DOS path into its directory (up to and including the last "\" or
 // ":"), its name (up to the first "." after that) and its extension (from
 // that "."). Each part is cut to its capacity only after the positions have
 // been found, so no part borrows characters from another.
-void SplitPath(std::string_view path, DirString& Dir, NameString& Name, ExtString& Ext);
+template <std::size_t D>
+void SplitPath(std::string_view path, Bounded<D>& Dir, NameString& Name, ExtString& Ext,
+               std::string_view separators = "\\:") {
+  std::size_t dirEnd = FolderEnd(path, separators);
+  std::string_view rest = path.substr(dirEnd);
+  std::size_t dot = rest.find('.');
+  if (dot == std::string_view::npos) dot = rest.size();
+  Dir.Assign(path.substr(0, dirEnd));
+  Name.Assign(rest.substr(0, dot));
+  Ext.Assign(rest.substr(dot));
+}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The DOS platform on Linux: names, renames that never replace, and error
 // numbers, in a temporary directory.
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -21,6 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+
+#include "host/posix/folder_names.h"
+#include "host/posix/rename.h"
+#include "host/posix/seam.h"
 
 namespace {
 
@@ -56,12 +60,34 @@ TEST_F(PosixHostTest, NamesMatchCaseInsensitivelyExactFirst) {
   Put("Sub/my.cfg", "x");
   Put("Sub/MY.COL", "y");
   Put("Sub/My.Col", "z");
-  EXPECT_EQ("Sub/my.cfg", host::HostPath("SUB\\MY.CFG"));
-  EXPECT_EQ("Sub/MY.COL", host::HostPath("sub\\my.col"));    // first in byte order
-  EXPECT_EQ("Sub/My.Col", host::HostPath("Sub\\My.Col"));    // exact
-  EXPECT_EQ("Sub/NEW.OLD", host::HostPath("sub\\NEW.OLD"));  // created as spelled
-  EXPECT_EQ("C:/X/Y", host::HostPath("C:\\X\\Y"));
-  EXPECT_EQ(std::string(79, 'n'), host::HostPath(std::string(90, 'n')));
+  EXPECT_EQ("Sub", host::posix::MatchFolderPath("SUB"));
+  EXPECT_EQ("C:/X", host::posix::MatchFolderPath("C:/X"));  // nothing below a missing one
+  EXPECT_EQ(".", host::posix::MatchFolderPath(""));
+  int sub = open("Sub", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_LE(0, sub);
+  EXPECT_EQ("my.cfg", host::posix::MatchInFolder(sub, "MY.CFG"));
+  EXPECT_EQ("MY.COL", host::posix::MatchInFolder(sub, "my.col"));  // first in byte order
+  EXPECT_EQ("My.Col", host::posix::MatchInFolder(sub, "My.Col"));  // exact
+  EXPECT_EQ("", host::posix::MatchInFolder(sub, "NEW.OLD"));
+  close(sub);
+}
+
+// A new name beside the option file takes the spelling it was found under.
+TEST_F(PosixHostTest, NewNamesTakeTheOptionFilesSpelling) {
+  struct Case {
+    const char *leaf, *typed, *found, *spelled;
+  };
+  const Case cases[] = {
+      {"myshell.OLD", "myshell.CFG", "MYSHELL.CFG", "MYSHELL.OLD"},
+      {"myshell.CFG", "myshell.CFG", "MYSHELL.CFG", "MYSHELL.CFG"},
+      {"my.OLD", "my.cfg", "my.cfg", "my.old"},
+      {"MY.OLD", "MY.", "MY.", "MY.OLD"},
+      {"my.OLD", "my.CFG", "My.Cfg", "My.OLD"},
+      {"upgrade.tmp", "my.CFG", "MY.CFG", "upgrade.tmp"},
+      {"my.OLD", "my.CFG", "", "my.OLD"},  // no option file found
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.spelled, host::posix::SpelledLike(c.leaf, c.typed, c.found)) << c.leaf;
 }
 
 TEST_F(PosixHostTest, CommandTailJoinsArgumentsAsTyped) {
@@ -80,24 +106,24 @@ TEST_F(PosixHostTest, RenameNeverReplacesAndMatchesTheTargetIgnoringCase) {
   EXPECT_EQ(0, host_.Rename("MY.CFG", "MY.BAK"));
   EXPECT_EQ("new", Get("MY.BAK"));
   EXPECT_EQ(2, host_.Rename("MY.CFG", "MY.X"));
-  EXPECT_EQ(3, host_.Rename("MY.BAK", "NODIR\\MY.X"));
+  EXPECT_EQ(5, host_.Rename("MY.BAK", "NODIR\\MY.X"));  // not the run's folder
 }
 
 // The way a file system without a rename that never replaces is served.
 TEST_F(PosixHostTest, TheLinkFallbackNeverReplacesEither) {
   Put("MY.CFG", "new");
   Put("MY.OLD", "kept");
-  EXPECT_EQ(5, host::RenameByLink("MY.CFG", "MY.OLD"));
+  EXPECT_EQ(5, host::posix::RenameByLink(AT_FDCWD, "MY.CFG", "MY.OLD"));
   EXPECT_EQ("kept", Get("MY.OLD"));
   EXPECT_EQ("new", Get("MY.CFG"));
 
-  EXPECT_EQ(0, host::RenameByLink("MY.CFG", "MY.BAK"));
+  EXPECT_EQ(0, host::posix::RenameByLink(AT_FDCWD, "MY.CFG", "MY.BAK"));
   EXPECT_FALSE(fs::exists("MY.CFG"));
   EXPECT_EQ("new", Get("MY.BAK"));
   EXPECT_EQ(1u, fs::hard_link_count("MY.BAK"));
 
-  EXPECT_EQ(2, host::RenameByLink("MY.CFG", "MY.X"));
-  EXPECT_EQ(3, host::RenameByLink("MY.BAK", "NODIR/MY.X"));
+  EXPECT_EQ(2, host::posix::RenameByLink(AT_FDCWD, "MY.CFG", "MY.X"));
+  EXPECT_EQ(2, host::posix::RenameByLink(AT_FDCWD, "MY.BAK", "NODIR/MY.X"));
   EXPECT_EQ("new", Get("MY.BAK"));
 }
 
@@ -108,23 +134,24 @@ TEST_F(PosixHostTest, TheLinkFallbackNeverReplacesEither) {
 TEST_F(PosixHostTest, WhereLinksAreRefusedTheFallbackRenamesOnlyToAFreeName) {
   Put("FROM/inside", "x");
   fs::create_directory("TAKEN");
-  EXPECT_EQ(5, host::RenameByLink("FROM", "TAKEN"));
+  EXPECT_EQ(5, host::posix::RenameByLink(AT_FDCWD, "FROM", "TAKEN"));
   EXPECT_EQ("x", Get("FROM/inside"));
   EXPECT_TRUE(fs::is_empty("TAKEN"));
 
-  EXPECT_EQ(0, host::RenameByLink("FROM", "MOVED"));
+  EXPECT_EQ(0, host::posix::RenameByLink(AT_FDCWD, "FROM", "MOVED"));
   EXPECT_FALSE(fs::exists("FROM"));
   EXPECT_EQ("x", Get("MOVED/inside"));
 }
 
 TEST_F(PosixHostTest, OpenFailuresGiveDosNumbers) {
   host::Handle h;
+  EXPECT_EQ(3, host::PosixHost().OpenRead("NODIR\\NONE.CFG", &h));
   EXPECT_EQ(2, host_.OpenRead("NONE.CFG", &h));
-  EXPECT_EQ(3, host_.OpenRead("NODIR\\NONE.CFG", &h));
   fs::create_directory("ADIR");
   EXPECT_EQ(5, host_.OpenRead("ADIR", &h));
   Put("F", "x");
-  EXPECT_EQ(3, host_.OpenRead("F\\G", &h));
+  host::PosixHost other;
+  EXPECT_EQ(3, other.OpenRead("F\\G", &h));
 }
 
 TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
@@ -225,6 +252,7 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesPermissions) {
         ASSERT_EQ(0, chmod("upgrade.tmp", 0666));
       }
       host::Handle like, h;
+      ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));  // a run of its own
       ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
       ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
       EXPECT_EQ(c.writing, Mode("upgrade.tmp"));
@@ -430,11 +458,12 @@ TEST_F(PosixHostTest, AnOwnerOutsideTheUserNamespaceIsNoError) {
   EXPECT_EQ(0644u, st.st_mode & 07777);
 }
 
-TEST_F(PosixHostTest, CommitFolderSyncsTheFolderOfTheFile) {
+TEST_F(PosixHostTest, CommitFolderSyncsTheRunsFolder) {
   Put("sub/MY.CFG", "x");
+  ASSERT_EQ(0, host_.OpenFolder("SUB\\MY.CFG"));
   EXPECT_EQ(0, host_.CommitFolder("SUB\\MY.CFG"));
-  EXPECT_EQ(0, host_.CommitFolder("MY.CFG"));
-  EXPECT_EQ(3, host_.CommitFolder("NODIR\\MY.CFG"));
+  EXPECT_EQ(5, host_.CommitFolder("MY.CFG"));
+  EXPECT_EQ(3, host::PosixHost().CommitFolder("NODIR\\MY.CFG"));
 }
 
 TEST_F(PosixHostTest, ShowNameTurnsBackslashesIntoSlashes) {
