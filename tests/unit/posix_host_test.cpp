@@ -15,12 +15,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "host/posix/folder_names.h"
 #include "host/posix/rename.h"
@@ -470,6 +473,180 @@ TEST_F(PosixHostTest, ShowNameTurnsBackslashesIntoSlashes) {
   char name[] = "sub\\MY.CFG";
   host_.ShowName(name, sizeof name - 1);
   EXPECT_STREQ("sub/MY.CFG", name);
+}
+
+// What a racing process can do between two steps of the run, done at the
+// exact moment: each leaves the run's files and everyone else's as they were.
+class RaceTest : public PosixHostTest {
+ protected:
+  void TearDown() override {
+    host::posix::SetSeam(nullptr);
+    PosixHostTest::TearDown();
+  }
+  // `swap` runs once, at the seam `point`.
+  static void AtPoint(const char* point, void (*swap)()) {
+    point_ = point;
+    swap_ = swap;
+    host::posix::SetSeam([](const char* at) {
+      if (swap_ != nullptr && std::string(at) == point_) {
+        auto once = swap_;
+        swap_ = nullptr;
+        once();
+      }
+    });
+  }
+  static inline std::string point_;
+  static inline void (*swap_)() = nullptr;
+};
+
+// A hard link to another file put at the scratch file's name after the
+// leftover was looked at (and is then removed as the leftover) or once it is
+// gone (and the exclusive create refuses it): the other file is neither
+// written nor given away.
+TEST_F(RaceTest, AHardLinkPutAtTheScratchNameIsNeverWritten) {
+  Put("MY.CFG", "settings");
+  Put("VICTIM", "theirs");
+  Put("upgrade.tmp", "left behind");
+  for (auto [point, created] : {std::pair{"create:examined", 0}, std::pair{"create:removed", 5}}) {
+    SCOPED_TRACE(point);
+    AtPoint(point, [] {
+      fs::remove("upgrade.tmp");
+      fs::create_hard_link("VICTIM", "upgrade.tmp");
+    });
+    host::Handle like, h;
+    ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+    ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+    EXPECT_EQ(created, host_.Create("upgrade.tmp", like, &h));
+    if (created == 0) {
+      EXPECT_EQ(0, host_.Close(h));
+    }
+    EXPECT_EQ(0, host_.Close(like));
+    EXPECT_EQ("theirs", Get("VICTIM"));
+    fs::remove("upgrade.tmp");
+    Put("upgrade.tmp", "left behind");
+  }
+}
+
+// The folder of the name swapped for another after it was opened: every
+// later step is still made in the folder opened.
+TEST_F(RaceTest, AFolderSwappedInThePathChangesNothingElsewhere) {
+  Put("A/MY.CFG", "mine");
+  Put("B/MY.CFG", "theirs");
+  fs::create_directory_symlink("A", "LINK");
+  host::Handle cfg, h;
+  ASSERT_EQ(0, host_.OpenFolder("LINK\\MY.CFG"));
+  ASSERT_EQ(0, host_.OpenRead("LINK\\MY.CFG", &cfg));
+  fs::remove("LINK");
+  fs::create_directory_symlink("B", "LINK");
+  ASSERT_EQ(0, host_.Create("LINK\\upgrade.tmp", cfg, &h));
+  ASSERT_EQ(0, host_.Close(cfg));
+  ASSERT_EQ(0, host_.Rename("LINK\\MY.CFG", "LINK\\MY.OLD"));
+  ASSERT_EQ(0, host_.Commit(h));
+  ASSERT_EQ(0, host_.Close(h));
+  ASSERT_EQ(0, host_.Rename("LINK\\upgrade.tmp", "LINK\\MY.CFG"));
+  ASSERT_EQ(0, host_.CommitFolder("LINK\\MY.CFG"));
+  EXPECT_EQ("mine", Get("A/MY.OLD"));
+  EXPECT_TRUE(fs::exists("A/MY.CFG"));
+  EXPECT_EQ("theirs", Get("B/MY.CFG"));
+  EXPECT_FALSE(fs::exists("B/MY.OLD"));
+  EXPECT_FALSE(fs::exists("B/upgrade.tmp"));
+}
+
+// The option file swapped for another between its two opens, or before its
+// rename or removal: the run ends with access denied there.
+TEST_F(RaceTest, AnotherFileAtTheOptionFilesNameIsRefused) {
+  Put("MY.CFG", "settings");
+  Put("SECRET", "private");
+  host::Handle first, second, h;
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &first));
+  ASSERT_EQ(0, host_.Create("upgrade.tmp", first, &h));
+  fs::rename("MY.CFG", "MINE");
+  fs::rename("SECRET", "MY.CFG");
+  EXPECT_EQ(5, host_.OpenRead("MY.CFG", &second));  // the keyed upgrade's reopen
+  EXPECT_EQ(5, host_.Rename("MY.CFG", "MY.OLD"));
+  EXPECT_EQ(5, host_.Delete("MY.CFG"));
+  EXPECT_EQ("private", Get("MY.CFG"));
+  EXPECT_FALSE(fs::exists("MY.OLD"));
+  EXPECT_EQ(0, host_.Close(h));
+  EXPECT_EQ(0, host_.Close(first));
+
+  // The run's own scratch file, swapped before it takes its new name.
+  ASSERT_EQ(0, host_.OpenFolder("MINE"));
+  host::Handle mine;
+  ASSERT_EQ(0, host_.OpenRead("MINE", &mine));
+  ASSERT_EQ(0, host_.Create("upgrade.tmp", mine, &h));
+  ASSERT_EQ(0, host_.Close(h));
+  Put("PLANTED", "planted");
+  fs::rename("PLANTED", "upgrade.tmp");
+  EXPECT_EQ(5, host_.Rename("upgrade.tmp", "NEW"));
+  EXPECT_EQ("planted", Get("upgrade.tmp"));
+  EXPECT_EQ(0, host_.Close(mine));
+}
+
+// A descriptor of a leftover scratch file opened before the run reaches
+// nothing of what the run writes.
+TEST_F(PosixHostTest, ALeftoverOpenedBeforeTheRunSeesNothingOfIt) {
+  Put("MY.CFG", "settings");
+  Put("upgrade.tmp", "left behind");
+  int spy = open("upgrade.tmp", O_RDWR | O_CLOEXEC);
+  ASSERT_LE(0, spy);
+  host::Handle like, h;
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+  ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
+  const unsigned char data[] = "new";
+  ASSERT_EQ(0, host_.Write(h, data, 3));
+  ASSERT_EQ(4, write(spy, "EVIL", 4));
+  ASSERT_EQ(0, host_.Commit(h));
+  ASSERT_EQ(0, host_.Close(h));
+  ASSERT_EQ(0, host_.Close(like));
+  char seen[32] = {};
+  EXPECT_EQ(ssize_t(11), pread(spy, seen, sizeof seen, 0));
+  EXPECT_EQ("EVIL behind", std::string(seen));  // the leftover alone, removed
+  close(spy);
+  EXPECT_EQ("new", Get("upgrade.tmp"));
+}
+
+// Companion files are only ever plain files: a named pipe, a device and a
+// folder are refused at once, as files that cannot be opened.
+TEST_F(PosixHostTest, OnlyAPlainFileIsOpenedForReading) {
+  Put("MY.CFG", "settings");
+  ASSERT_EQ(0, mkfifo("MY.COL", 0644));
+  fs::create_symlink("/dev/zero", "MY.KEY");
+  fs::create_directory("MY.DIR");
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  alarm(10);  // an open that waits ends the test instead
+  host::Handle h;
+  EXPECT_EQ(5, host_.OpenRead("MY.COL", &h));
+  EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
+  EXPECT_EQ(5, host_.OpenRead("MY.DIR", &h));
+  alarm(0);
+}
+
+// Full tables of open files are an error, as everywhere else, not a file
+// the host forgets it has open.
+TEST_F(PosixHostTest, FullTablesOfOpenFilesGiveTooManyOpenFiles) {
+  Put("MY.CFG", "settings");
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  std::vector<host::Handle> open;
+  host::Handle h;
+  int error = 0;
+  while ((error = host_.OpenRead("MY.CFG", &h)) == 0 && open.size() < 64) open.push_back(h);
+  EXPECT_EQ(4, error);
+  std::vector<host::Handle> made;
+  for (int i = 0; (error = host_.Create("T" + std::to_string(i), open[0], &h)) == 0 && i < 64; ++i)
+    made.push_back(h);
+  EXPECT_EQ(4, error);
+  for (host::Handle fd : open) host_.Close(fd);
+  for (host::Handle fd : made) host_.Close(fd);
+}
+
+// A whole name past the system's limit is refused with the system's error
+// (path not found) before anything is opened or made.
+TEST_F(PosixHostTest, ANamePastTheSystemsLimitIsPathNotFound) {
+  std::string name(PATH_MAX, 'x');
+  EXPECT_EQ(3, host_.OpenFolder(name));
 }
 
 }  // namespace
