@@ -193,6 +193,8 @@ struct WaitingRun {
 class KeyboardBreak : public ::testing::TestWithParam<WaitingRun> {};
 
 TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255) {
+  // Under wine the run does not wait at the lease the way a Linux open does.
+  if (TestedHost() != "linux") GTEST_SKIP() << "a lease holds only a Linux run";
   const WaitingRun& run = GetParam();
   const fs::path cases = fs::path(QM_CASES) / run.caseFolder;
   TempDir dir;
