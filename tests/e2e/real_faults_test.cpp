@@ -203,7 +203,9 @@ TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255) {
   if (!lease.held()) GTEST_SKIP() << "this file system gives no leases";
   Started started = Start(QM_BINARY, {"MY"}, dir.path());
   ASSERT_TRUE(lease.AwaitOpen()) << "the run never opened " << run.leased;
+  // The break is pending when the open returns, before the run goes on.
   kill(started.pid, SIGINT);
+  lease.Release();
   Outcome outcome = Finish(started);
 
   EXPECT_EQ(255, outcome.status);

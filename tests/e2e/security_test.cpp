@@ -246,10 +246,17 @@ TEST_F(TwoUsers, AHardLinkRacedInAtTheScratchNameIsNeverWritten) {
     _exit(0);
   }
   for (int run = 0; run < 300 && !HasFailure(); ++run) {
+    // Names only: a link raced in must not be written through by the test.
+    for (const char* name : {"MY.CFG", "MY.OLD"}) fs::remove(home / name);
     WriteBytes(home / "MY.CFG", kSectioned);
     Give(home / "MY.CFG", *owner_, 0644);
-    fs::remove(home / "MY.OLD");
-    RunBinary(QM_BINARY, {"home/MY"}, dir.path());
+    Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir.path());
+    // The run either upgrades the file or stops with access denied.
+    if (outcome.status == 0) {
+      EXPECT_EQ(Expected("drv-name-default-ext", "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
+    } else {
+      EXPECT_EQ(5, outcome.status) << outcome.out;
+    }
     EXPECT_EQ("theirs\r\n", ReadBytes(victims / "PRIVATE"));
     struct stat st;
     ASSERT_EQ(0, stat((victims / "PRIVATE").c_str(), &st));

@@ -403,6 +403,7 @@ TEST_F(PosixHostTest, TheScratchFileHasTheOptionFilesAclNotTheFolders) {
                 setxattr("MY.CFG", "system.posix_acl_access", options.data(), options.size(), 0));
     }
     host::Handle like, h;
+    ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));  // a run of its own
     ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
     ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
     EXPECT_FALSE(ReadableBy(kFoldersUser, "upgrade.tmp"));

@@ -57,7 +57,10 @@ void PosixHost::CloseFolder() {
   typedLeaf_.clear();
   foundLeaf_.clear();
   optionSeen_ = false;
-  for (Known& entry : known_) entry.leaf.clear();
+  for (Known& entry : known_) {
+    if (entry.held >= 0) close(entry.held);
+    entry = {};
+  }
 }
 
 int PosixHost::OpenFolderOnly(std::string_view name) {
@@ -126,12 +129,17 @@ PosixHost::Known* PosixHost::Find(const std::string& leaf) {
   return nullptr;
 }
 
-int PosixHost::Remember(const std::string& leaf, Identity file, Identity atName) {
+int PosixHost::Remember(const std::string& leaf, int fd, Identity atName) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return posix::DosError(errno);
   Known* slot = Find(leaf);
   for (Known& entry : known_)
     if (slot == nullptr && entry.leaf.empty()) slot = &entry;
   if (slot == nullptr) return kTooManyOpenFiles;
-  *slot = {leaf, file, atName};
+  int held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) return posix::DosError(errno);
+  if (slot->held >= 0) close(slot->held);
+  *slot = {leaf, IdentityOf(st), atName, held};
   return 0;
 }
 
@@ -155,7 +163,7 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf) {
   if (fstatat(folder_, leaf.c_str(), &through, 0) != 0) return posix::DosError(errno);
   if (IdentityOf(through) != IdentityOf(st)) return kAccessDenied;
   optionSeen_ = true;
-  return Remember(leaf, IdentityOf(st), IdentityOf(atName));
+  return Remember(leaf, fd, IdentityOf(atName));
 }
 
 int PosixHost::CheckName(const std::string& leaf) {
@@ -225,7 +233,7 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   error = posix::TakeOwnerAndMode(fd, like, model, &complete);
   struct stat st;
   if (error == 0 && fstat(fd, &st) != 0) error = posix::DosError(errno);
-  if (error == 0) error = Remember(target, IdentityOf(st), IdentityOf(st));
+  if (error == 0) error = Remember(target, fd, IdentityOf(st));
   if (error != 0) {
     close(fd);
     return error;
@@ -277,7 +285,16 @@ int PosixHost::Rename(std::string_view from, std::string_view to) {
   posix::AtSeam("rename:checked");
   int error = posix::RenameNoReplace(folder_, source, target);
   if (error != 0) return error;
-  if (Known* known = Find(source)) known->leaf = target;
+  Known* known = Find(source);
+  if (known == nullptr) return 0;
+  known->leaf = target;
+  // Another file put at the name between the check and the rename has
+  // been renamed instead: it goes back, and the run stops there.
+  if (CheckName(target) != 0) {
+    known->leaf = source;
+    posix::RenameNoReplace(folder_, target, source);
+    return kAccessDenied;
+  }
   return 0;
 }
 

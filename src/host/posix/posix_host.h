@@ -55,10 +55,13 @@ class PosixHost final : public Host {
   // file from its first open, the scratch file from its creation. `atName`
   // is what the name itself is (a link, where the option file is reached
   // through one).
+  // The file is held open until the run's folder is closed, so that no
+  // other file can take its identity when it is removed from the name.
   struct Known {
     std::string leaf;  // empty when free
     Identity file;
     Identity atName;
+    int held = -1;
   };
 
   static Identity IdentityOf(const struct stat& st);
@@ -72,8 +75,9 @@ class PosixHost final : public Host {
   // name means the file found at the start); empty when there is none.
   std::string OnDisk(const std::string& leaf);
   Known* Find(const std::string& leaf);
-  // Too many open files when the table is full.
-  int Remember(const std::string& leaf, Identity file, Identity atName);
+  // The file `fd` under the name `leaf`; too many open files when the table
+  // is full or no descriptor is left.
+  int Remember(const std::string& leaf, int fd, Identity atName);
   // Access denied unless the name `leaf` still holds what the run knows.
   int CheckName(const std::string& leaf);
   // Access denied unless the file `fd`, just opened as `leaf`, is a plain
