@@ -12,7 +12,10 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "e2e/run_binary.h"
 
@@ -102,39 +105,40 @@ TEST_F(Security, ALeftoverOpenedBeforeTheRunReachesNothingOfIt) {
   EXPECT_EQ(Expected("drv-name-default-ext", "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
 }
 
-// Users made for the tests and removed again, whatever their outcome.
+// Users made for the tests and removed again, whatever their outcome; named
+// after the process, as test processes run side by side.
 class TwoUsers : public Security {
  protected:
+  static std::string Name(int which) {
+    return "qmtest" + std::to_string(which) + "u" + std::to_string(getpid());
+  }
   static void SetUpTestSuite() {
     if (geteuid() != 0) return;
-    for (const char* name : {"qmtestowner", "qmtestother"}) {
-      std::string add = std::string("useradd --no-create-home --system ") + name + " 2>/dev/null";
-      if (std::system(add.c_str()) == 0) made_.push_back(name);
+    for (int which : {0, 1}) {
+      std::string add = "useradd --no-create-home --system " + Name(which) + " >/dev/null 2>&1";
+      if (std::system(add.c_str()) == 0) made_.push_back(Name(which));
     }
   }
   static void TearDownTestSuite() {
-    for (const std::string& name : made_) std::system(("userdel " + name).c_str());
+    for (const std::string& name : made_)
+      if (std::system(("userdel " + name + " >/dev/null 2>&1").c_str()) != 0)
+        std::fprintf(stderr, "could not remove the user %s\n", name.c_str());
     made_.clear();
   }
   void SetUp() override {
     Security::SetUp();
     if (IsSkipped()) return;
     if (geteuid() != 0) GTEST_SKIP() << "files of two other users need root";
-    owner_ = Find("qmtestowner");
-    other_ = Find("qmtestother");
-    if (owner_ == nullptr || other_ == nullptr) GTEST_SKIP() << "no users could be made";
+    if (!Find(0, &owner_) || !Find(1, &other_)) GTEST_SKIP() << "no users could be made";
   }
   struct Ids {
     uid_t uid;
     gid_t gid;
   };
-  static const Ids* Find(const char* name) {
-    static Ids found[2];
-    const passwd* entry = getpwnam(name);
-    if (entry == nullptr) return nullptr;
-    Ids& slot = found[std::string(name) == "qmtestowner" ? 0 : 1];
-    slot = {entry->pw_uid, entry->pw_gid};
-    return &slot;
+  static bool Find(int which, Ids* ids) {
+    const passwd* entry = getpwnam(Name(which).c_str());
+    if (entry != nullptr) *ids = {entry->pw_uid, entry->pw_gid};
+    return entry != nullptr;
   }
   static void Give(const fs::path& path, const Ids& to, mode_t mode) {
     ASSERT_EQ(0, lchown(path.c_str(), to.uid, to.gid));
@@ -143,8 +147,7 @@ class TwoUsers : public Security {
     }
   }
   static inline std::vector<std::string> made_;
-  const Ids* owner_ = nullptr;
-  const Ids* other_ = nullptr;
+  Ids owner_ = {}, other_ = {};
 };
 
 // Root upgrades a user's file in that user's folder: with the user's rights,
@@ -157,11 +160,11 @@ TEST_F(TwoUsers, RootWorksWithTheOwnersRightsInTheirFolder) {
   ASSERT_EQ(0, chmod((rootOnly.path() / "SECRET").c_str(), 0600));
   const fs::path folder = dir.path() / "home";
   fs::create_directory(folder);
-  Give(folder, *owner_, 0755);
+  Give(folder, owner_, 0755);
   WriteBytes(folder / "MY.CFG", Expected("leg-v23-dvips", "in/MY.CFG"));
-  Give(folder / "MY.CFG", *owner_, 0644);
+  Give(folder / "MY.CFG", owner_, 0644);
   fs::create_symlink(rootOnly.path() / "SECRET", folder / "MY.KEY");
-  Give(folder / "MY.KEY", *owner_, 0);
+  Give(folder / "MY.KEY", owner_, 0);
 
   Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir.path());
 
@@ -169,8 +172,8 @@ TEST_F(TwoUsers, RootWorksWithTheOwnersRightsInTheirFolder) {
   EXPECT_EQ(Expected("leg-v23-dvips", "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
   struct stat st;
   ASSERT_EQ(0, stat((folder / "MY.CFG").c_str(), &st));
-  EXPECT_EQ(owner_->uid, st.st_uid);
-  EXPECT_EQ(owner_->gid, st.st_gid);
+  EXPECT_EQ(owner_.uid, st.st_uid);
+  EXPECT_EQ(owner_.gid, st.st_gid);
 }
 
 // The option file a link to another user's file, in a folder its owner
@@ -181,11 +184,11 @@ TEST_F(TwoUsers, ALinkToAFileTheOwnerCannotReadIsNotFollowed) {
   fs::create_directory(theirs);
   fs::create_directory(home);
   WriteBytes(theirs / "MY.CFG", kSectioned);
-  Give(theirs / "MY.CFG", *other_, 0666);
-  Give(theirs, *other_, 0700);
-  Give(home, *owner_, 0755);
+  Give(theirs / "MY.CFG", other_, 0666);
+  Give(theirs, other_, 0700);
+  Give(home, owner_, 0755);
   fs::create_symlink(theirs / "MY.CFG", home / "MY.CFG");
-  Give(home / "MY.CFG", *owner_, 0);
+  Give(home / "MY.CFG", owner_, 0);
 
   Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir.path());
 
@@ -210,7 +213,7 @@ TEST_F(TwoUsers, RootsOwnFileWhereOthersCanWriteIsRefused) {
     EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(dir.path()));
   }
   TempDir dir;
-  Give(dir.path(), *owner_, 0755);
+  Give(dir.path(), owner_, 0755);
   WriteBytes(dir.path() / "MY.CFG", kSectioned);
   EXPECT_EQ(5, RunBinary(QM_BINARY, {"MY"}, dir.path()).status);  // a user's folder
 }
@@ -225,13 +228,13 @@ TEST_F(TwoUsers, AHardLinkRacedInAtTheScratchNameIsNeverWritten) {
   fs::create_directory(home);
   fs::create_directory(victims);
   WriteBytes(victims / "PRIVATE", "theirs\r\n");
-  Give(victims / "PRIVATE", *other_, 0666);
-  Give(victims, *other_, 0755);
-  Give(home, *owner_, 0755);
+  Give(victims / "PRIVATE", other_, 0666);
+  Give(victims, other_, 0755);
+  Give(home, owner_, 0755);
   pid_t racer = fork();
   ASSERT_NE(-1, racer);
   if (racer == 0) {
-    if (setgid(owner_->gid) != 0 || setuid(owner_->uid) != 0) _exit(1);
+    if (setgid(owner_.gid) != 0 || setuid(owner_.uid) != 0) _exit(1);
     const std::string plain = (home / "plain").string(), linked = (home / "linked").string();
     const std::string scratch = (home / "upgrade.tmp").string();
     const std::string victim = (victims / "PRIVATE").string();
@@ -249,7 +252,7 @@ TEST_F(TwoUsers, AHardLinkRacedInAtTheScratchNameIsNeverWritten) {
     // Names only: a link raced in must not be written through by the test.
     for (const char* name : {"MY.CFG", "MY.OLD"}) fs::remove(home / name);
     WriteBytes(home / "MY.CFG", kSectioned);
-    Give(home / "MY.CFG", *owner_, 0644);
+    Give(home / "MY.CFG", owner_, 0644);
     Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir.path());
     // The run either upgrades the file or stops with access denied.
     if (outcome.status == 0) {
@@ -260,7 +263,7 @@ TEST_F(TwoUsers, AHardLinkRacedInAtTheScratchNameIsNeverWritten) {
     EXPECT_EQ("theirs\r\n", ReadBytes(victims / "PRIVATE"));
     struct stat st;
     ASSERT_EQ(0, stat((victims / "PRIVATE").c_str(), &st));
-    EXPECT_EQ(other_->uid, st.st_uid);
+    EXPECT_EQ(other_.uid, st.st_uid);
     EXPECT_EQ(0666u, st.st_mode & 07777);
   }
   kill(racer, SIGKILL);
