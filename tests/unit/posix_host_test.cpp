@@ -61,11 +61,13 @@ class PosixHostTest : public ::testing::Test {
 
 TEST_F(PosixHostTest, NamesMatchCaseInsensitivelyExactFirst) {
   Put("Sub/my.cfg", "x");
+  Put("Sub/Sub/x", "x");
   Put("Sub/MY.COL", "y");
   Put("Sub/My.Col", "z");
   EXPECT_EQ("Sub", host::posix::MatchFolderPath("SUB"));
   EXPECT_EQ("C:/X", host::posix::MatchFolderPath("C:/X"));  // nothing below a missing one
   EXPECT_EQ(".", host::posix::MatchFolderPath(""));
+  EXPECT_EQ("Sub//Sub/", host::posix::MatchFolderPath("sub//SUB/"));
   int sub = open("Sub", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_LE(0, sub);
   EXPECT_EQ("my.cfg", host::posix::MatchInFolder(sub, "MY.CFG"));

@@ -91,11 +91,14 @@ std::string MatchFolderPath(std::string_view folder) {
       if (!match.empty()) component = match;
     }
     resolved += component;
-    // Nothing below a missing component can exist: the rest stays as typed.
-    int next =
-        parent >= 0 ? openat(parent, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (parent >= 0) close(parent);
-    parent = next;
+    // An empty component ("a//b") names the same folder. Nothing below a
+    // missing component can exist: the rest stays as typed.
+    if (!component.empty()) {
+      int next =
+          parent >= 0 ? openat(parent, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+      if (parent >= 0) close(parent);
+      parent = next;
+    }
     if (end == folder.size()) break;
     resolved += '/';
     start = end + 1;
