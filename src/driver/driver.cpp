@@ -4,6 +4,7 @@
 #include "driver/help.h"
 #include "keyed/keyed_upgrade.h"
 #include "legacy/legacy_upgrade.h"
+#include "state/file_names.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
 #include "textio/abort.h"
@@ -19,12 +20,14 @@ bool IsSeparator(char c) {
   EndRun(0);
 }
 
+// The argument is split whole, so that a long one is never cut into the
+// name of another file; only its parts are cut, each to its capacity.
 void NameFiles(std::string_view argument) {
   SplitTypedName(argument, G.Dir, G.Name, G.Ext);
   if (G.Ext.empty()) G.Ext = ".CFG";  // a lone "." is an extension and stays
-  G.CfgName = Join(G.Dir, G.Name, G.Ext);
+  G.CfgName = OptionFileName();
   AssignName(G.CfgFile, G.CfgName);
-  AssignName(G.TmpFile, Join(G.Dir, "upgrade.tmp"));
+  AssignName(G.TmpFile, ScratchFileName());
 }
 
 // Reads the first line byte by byte up to the first control character or
@@ -68,7 +71,10 @@ void RunUpgrade(std::string_view commandTail) {
   AnswerHelp(argument);  // as typed, before the name is split
   NameFiles(argument);
 
-  int error = OpenGuarded(G.CfgFile, Loc::kOpenOptionFile);
+  // The run works in the option file's folder from here on; failing to
+  // open it is failing to open the option file.
+  int error = OpenFolder(G.CfgName);
+  if (error == 0) error = OpenGuarded(G.CfgFile, Loc::kOpenOptionFile);
   if (error != 0) {
     WriteMessage("Error opening configuration file.");
     // The reason is not shown, but a calling script learns of the failure.

@@ -21,7 +21,7 @@ int main() {
   RunUpgrade(host::CommandTail());
 }
 #else
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 
 int main(int argc, char** argv) {
   host::PosixHost posix;

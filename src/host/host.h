@@ -22,13 +22,23 @@ inline constexpr int kDriveNotReady = 152;
 inline constexpr int kDataError = 154;
 inline constexpr int kGeneralFailure = 162;
 
-// File names are at most this long; a longer name is cut when it is given
-// to a file or used as the new name of a rename.
-inline constexpr std::size_t kMaxName = 79;
+// The longest folder part of a name, a setting of the build: 67 on DOS,
+// whose paths are never longer; elsewhere at least the system's own limit,
+// so that a folder cut at this length still makes a name the system
+// refuses, never the name of another file.
+#ifndef QM_FOLDER_CAPACITY
+#define QM_FOLDER_CAPACITY 4096
+#endif
+inline constexpr std::size_t kMaxFolder = QM_FOLDER_CAPACITY;
+// Whole names: the folder, a name of 8 characters and an extension of 4.
+inline constexpr std::size_t kMaxName = kMaxFolder + 12;
 
 // Every operation returns 0 on success or a DOS error number.
 class Host {
  public:
+  // Opens the folder that holds the file `name`; every later operation of
+  // the run is made in it. A host without such handles does nothing here.
+  virtual int OpenFolder(std::string_view /*name*/) { return 0; }
   virtual int OpenRead(std::string_view name, Handle* handle) = 0;
   // Creates the file or empties an existing one, owned like the file open
   // as `like` and with its permissions where the host has such things, but

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "keyed/sections.h"
+#include "state/file_names.h"
 #include "state/run_state.h"
-#include "state/split_path.h"
 #include "textio/abort.h"
 
 namespace {
@@ -39,8 +39,7 @@ void DispatchSection() {
 // The scratch file gets the keyed header, and the sectioned file is read
 // again from its start, past its header.
 void StartKeyedFile() {
-  SplitTypedName(G.CfgName, G.Dir, G.Name, G.Ext);
-  AssignName(G.TmpFile, Join(G.Dir, "upgrade.tmp"));
+  AssignName(G.TmpFile, ScratchFileName());
   Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchKeyed);  // the option file is open
   OpenRead(G.CfgFile, Loc::kReopenSectioned);
   SkipLine(G.CfgFile);  // the header, not examined again

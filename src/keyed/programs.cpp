@@ -3,14 +3,13 @@
 // "[Programs]" is written from ProgramTable.
 #include "keyed/keyed_upgrade.h"
 #include "keyed/sections.h"
-#include "state/split_path.h"
+#include "state/file_names.h"
 #include "textio/abort.h"
 
 void SetInputAside() {
   Close(G.CfgFile, Loc::kCloseSectioned);
-  SplitTypedName(G.CfgName, G.Dir, G.Name, G.Ext);
   if (G.IsV24) {
-    RenameFile(G.CfgName, Join(G.Dir, G.Name, ".OLD"), Loc::kRenameSectionedToOld);
+    RenameFile(G.CfgName, KeptFileName(), Loc::kRenameSectionedToOld);
   } else {
     // The intermediate file of a legacy upgrade; the legacy file is NAME.OLD.
     DeleteFile(G.CfgName, Loc::kDeleteIntermediate);

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "legacy/legacy_upgrade.h"
+#include "state/file_names.h"
 #include "state/run_state.h"
-#include "state/split_path.h"
 #include "textio/abort.h"
 
 namespace {
@@ -58,12 +58,11 @@ void WriteEnvironmentDefaults() {
 // Before either companion file is opened: an existing NAME.OLD stops the
 // run here with the legacy file still under its own name.
 void KeepLegacyFile() {
-  SplitTypedName(G.CfgName, G.Dir, G.Name, G.Ext);
-  RenameFile(G.CfgName, Join(G.Dir, G.Name, ".OLD"), Loc::kRenameLegacyToOld);
+  RenameFile(G.CfgName, KeptFileName(), Loc::kRenameLegacyToOld);
 }
 
 void WriteVideoFromColourFile() {
-  LongString colourName = Join(G.Dir, G.Name, ".COL");
+  PathString colourName = ColourFileName();
   AssignName(G.CfgFile, colourName);
   if (OpenGuarded(G.CfgFile, Loc::kOpenColourFile) != 0) return;
   ReadLine(G.CfgFile, G.Line);
@@ -86,7 +85,7 @@ void WriteVideoFromColourFile() {
 
 void WriteEditorFromKeyFile() {
   Emit("[Editor]");
-  AssignName(G.CfgFile, Join(G.Dir, G.Name, ".KEY"));
+  AssignName(G.CfgFile, KeyFileName());
   if (OpenGuarded(G.CfgFile, Loc::kOpenKeyFile) == 0) {
     for (int key = 0; key < 10; ++key) {
       ReadLine(G.CfgFile, G.Line);

@@ -71,8 +71,12 @@ void WriteNames() {
   Emit("[Names]");
   for (int i = 0; i < 5; ++i) CopyLine();  // the last is the printer program
   if (G.HasDvips) {
-    SplitPath(G.Line, G.Dir, G.Name, G.Ext);
-    Emit(G.Dir, "DVIPS.EXE");  // the final printer, beside the draft printer
+    // A DOS path, split with the DOS capacities on every host.
+    DosDirString programDir;
+    NameString programName;
+    ExtString programExt;
+    SplitPath(G.Line, programDir, programName, programExt);
+    Emit(programDir, "DVIPS.EXE");  // the final printer, beside the draft printer
   } else {
     Emit(G.Line);
   }

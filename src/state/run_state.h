@@ -8,7 +8,11 @@
 #include "textio/bounded.h"
 #include "textio/text_file.h"
 
-using DirString = Bounded<67>;
+// The folder part of the option file's name, kept whole up to the host's
+// limit; a program path read from an option file is a DOS path, split with
+// the DOS capacity on every host.
+using DirString = Bounded<host::kMaxFolder>;
+using DosDirString = Bounded<67>;
 using NameString = Bounded<8>;
 using ExtString = Bounded<4>;
 
@@ -43,7 +47,8 @@ struct FormatList {
 // Every member starts as zero (the drive letter is set when the run
 // starts), so that the state needs no bytes of its own in the program file.
 struct RunState {
-  ShortString CfgName;
+  // The option file's name and its parts, set once when the run starts.
+  PathString CfgName;
   DirString Dir;
   NameString Name;
   ExtString Ext;

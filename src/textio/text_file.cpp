@@ -62,6 +62,10 @@ void AssignName(TextFile& file, std::string_view name) {
   file.name.Assign(name);
 }
 
+int OpenFolder(std::string_view name) {
+  return Host().OpenFolder(name);
+}
+
 int OpenGuarded(TextFile& file, Loc loc) {
   CloseIfOpen(file, loc);
   host::Handle handle = 0;
@@ -98,7 +102,7 @@ void Close(TextFile& file, Loc loc) {
 }
 
 void RenameFile(std::string_view from, std::string_view to, Loc loc) {
-  int error = Host().Rename(from, to.substr(0, host::kMaxName));
+  int error = Host().Rename(from, to);
   if (error != 0) Abort(error, loc);
 }
 
@@ -170,8 +174,8 @@ void WriteNumber(TextFile& file, int value) {
   Write(file, {digits + n, sizeof digits - n});
 }
 
-ShortString ShownName(std::string_view name) {
-  ShortString shown = name;
+PathString ShownName(std::string_view name) {
+  PathString shown = name;
   Host().ShowName(shown.storage(), shown.size());
   return shown;
 }

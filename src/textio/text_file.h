@@ -21,13 +21,16 @@ inline constexpr unsigned char kCtrlZ = 0x1A;
 #define QM_TEXT_BUFFER_SIZE (256 * 1024)
 #endif
 
+// A whole file name, folder included.
+using PathString = Bounded<host::kMaxName>;
+
 // Every member starts as zero, so that the run's state needs no bytes of
 // its own in the program file.
 struct TextFile {
   enum class Mode { kClosed, kReading, kWriting };
   static constexpr std::size_t kBufferSize = QM_TEXT_BUFFER_SIZE;
 
-  ShortString name;  // given while the file is closed
+  PathString name;  // given while the file is closed
   Mode mode = Mode::kClosed;
   host::Handle handle = 0;  // only while open
   Loc loc = Loc::kNone;     // of the open that began this stream
@@ -41,9 +44,12 @@ struct TextFile {
 // A closed file with no name, as at the start of the process; whatever it
 // had open is left to the host.
 void ForgetFile(TextFile& file);
-// Gives a closed file its name, cut at 79 characters.
+// Gives a closed file its name.
 void AssignName(TextFile& file, std::string_view name);
 
+// Opens the folder that holds the file `name`, where the run then works.
+// Guarded: gives the DOS error number, 0 on success.
+int OpenFolder(std::string_view name);
 // Opens for reading, closing the file first if it is open. Guarded: gives
 // the DOS error number, 0 on success, and never ends the run.
 int OpenGuarded(TextFile& file, Loc loc);
@@ -124,7 +130,7 @@ void WriteLine(TextFile& file, const Parts&... parts) {
 }
 
 // A DOS name as a message shows it to the user.
-ShortString ShownName(std::string_view name);
+PathString ShownName(std::string_view name);
 
 // A message line on standard output; a failed write ends the run.
 void WriteMessageLine(std::string_view line);

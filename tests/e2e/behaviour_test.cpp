@@ -449,17 +449,26 @@ std::vector<std::string> WithStandardDescriptorsOnly(std::vector<std::string> co
   return command;
 }
 
-// A low limit of open files: enough for the standard ones, the folder and
-// the three files open at once at most, and no more. Every handle of a
-// folder is closed once used, so the run gets through.
+// A low limit of open files: enough for the standard ones, the folder, the
+// two files open at once at most, and each file the host holds so that no
+// other file can take its identity (the option file and every scratch file
+// made), and no more. Every other handle of a folder is closed once used,
+// so the run gets through.
 TEST_F(OwnFiles, ALowLimitOfOpenFilesStillUpgrades) {
   if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary opens files of its own";
   if (!HasCommand("prlimit")) GTEST_SKIP() << "prlimit is missing (util-linux)";
-  for (const char* folder : {kSectioned, kLegacyWithCompanions, "leg-old-exists"}) {
+  struct Limited {
+    const char* folder;
+    const char* limit;
+  };
+  for (Limited run :
+       {Limited{kSectioned, "--nofile=8"}, Limited{kLegacyWithCompanions, "--nofile=9"},
+        Limited{"leg-old-exists", "--nofile=8"}}) {
+    const char* folder = run.folder;
     SCOPED_TRACE(folder);
     TempDir dir;
     LayCase(folder, dir.path());
-    Outcome outcome = RunWrapped(WithStandardDescriptorsOnly({"/usr/bin/prlimit", "--nofile=6"}),
+    Outcome outcome = RunWrapped(WithStandardDescriptorsOnly({"/usr/bin/prlimit", run.limit}),
                                  CaseArguments(folder), dir.path());
     ExpectCaseResult(folder, outcome, dir.path());
   }

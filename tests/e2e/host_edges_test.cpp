@@ -112,7 +112,8 @@ TEST_F(StandardOutput, OnAClosedPipeEndsTheRunWithGeneralFailureNotASignal) {
 using Names = LinuxHost;
 
 // An absolute name, typed in another case than the files on disk, run from
-// another folder: the files found and made are the ones in that folder.
+// another folder: the files found and made are the ones in that folder, and
+// keep the option file's spelling.
 TEST_F(Names, AnAbsoluteNameIsUpgradedInItsFolder) {
   const fs::path folder = fs::path(QM_CASES) / "drv-name-default-ext";
   const std::string input = ReadBytes(folder / "in" / "MY.CFG");
@@ -120,14 +121,13 @@ TEST_F(Names, AnAbsoluteNameIsUpgradedInItsFolder) {
   fs::create_directories(dir.path() / "SUB" / "RUN");
   WriteBytes(dir.path() / "SUB" / "MY.CFG", input);
   std::string name = (dir.path() / "sub" / "my").string();
-  if (name.size() + 4 > 79) GTEST_SKIP() << "the temporary folder's name is too long: " << name;
 
   Outcome outcome = RunBinary(QM_BINARY, {name}, dir.path() / "SUB" / "RUN");
 
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ("", outcome.out);
   std::map<std::string, std::string> expected = {
-      {"SUB/my.OLD", input}, {"SUB/my.CFG", ReadBytes(folder / "out" / "MY.CFG")}};
+      {"SUB/MY.OLD", input}, {"SUB/MY.CFG", ReadBytes(folder / "out" / "MY.CFG")}};
   EXPECT_EQ(expected, Tree(dir.path()));
 }
 

@@ -35,7 +35,9 @@ std::string RuntimeError(int error) {
 class Tmpfs {
  public:
   Tmpfs(const fs::path& where, const char* size) : where_(where) {
-    std::string options = std::string("size=") + size;
+    // Only root may write its root folder, as in any folder where root's
+    // run keeps root's rights.
+    std::string options = std::string("mode=0755,size=") + size;
     mounted_ = mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
   }
   ~Tmpfs() {
@@ -149,84 +151,104 @@ TEST(RealFaults, AFolderNamedLikeTheOptionFileIsReportedWithAccessDenied) {
   EXPECT_TRUE(Tree(dir.path()).empty());
 }
 
-// The option file is a named pipe fed part of a file: the run waits for the
-// rest, and a keyboard break ends it.
-struct PartOfAFile {
-  const char* label;
-  std::string bytes;
-  friend void PrintTo(const PartOfAFile& part, std::ostream* out) { *out << part.label; }
+// Holds a write lease on a file: another process's open of it waits until
+// the lease is let go, so a run stops there for as long as a test needs.
+class Lease {
+ public:
+  explicit Lease(const fs::path& path) {
+    signal(SIGIO, SIG_IGN);  // the notice that an open waits
+    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    held_ = fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+  }
+  ~Lease() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool held() const { return held_; }
+  // Whether an open waits for it, within about 5 s.
+  bool AwaitOpen() const {
+    for (int i = 0; i < 500; ++i) {
+      if (fcntl(fd_, F_GETLEASE) != F_WRLCK) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void Release() { fcntl(fd_, F_SETLEASE, F_UNLCK); }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
 };
 
-class KeyboardBreak : public ::testing::TestWithParam<PartOfAFile> {};
+// A run waits at the open of one file (the option file, or a companion file
+// with the scratch file open and the legacy file kept as MY.OLD), and a
+// keyboard break ends it there.
+struct WaitingRun {
+  const char* label;
+  const char* caseFolder;
+  const char* leased;                       // the file whose open waits
+  std::map<std::string, std::string> left;  // what the break leaves, but upgrade.tmp
+  friend void PrintTo(const WaitingRun& run, std::ostream* out) { *out << run.label; }
+};
 
-TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255AndNothingRenamed) {
+class KeyboardBreak : public ::testing::TestWithParam<WaitingRun> {};
+
+TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255) {
+  // Under wine the run does not wait at the lease the way a Linux open does.
+  if (TestedHost() != "linux") GTEST_SKIP() << "a lease holds only a Linux run";
+  const WaitingRun& run = GetParam();
+  const fs::path cases = fs::path(QM_CASES) / run.caseFolder;
   TempDir dir;
-  const fs::path fifo = dir.path() / "MY.CFG";
-  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
-  // Opened for reading too, so that the open does not wait for the run's
-  // (a run that never opens it must not hang the test); the bytes wait in
-  // the pipe, and the run waits for more while this end is open.
-  int feed = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_NE(-1, feed);
-  const std::string& bytes = GetParam().bytes;
-  ASSERT_EQ(ssize_t(bytes.size()), write(feed, bytes.data(), bytes.size()));
+  for (const auto& [name, bytes] : Tree(cases / "in")) WriteBytes(dir.path() / name, bytes);
+  Lease lease(dir.path() / run.leased);
+  if (!lease.held()) GTEST_SKIP() << "this file system gives no leases";
   Started started = Start(QM_BINARY, {"MY"}, dir.path());
-  {
-    for (int i = 0; i < 50 && !fs::exists(dir.path() / "upgrade.tmp"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(started.pid, SIGINT);
-    Outcome outcome = Finish(started);
-    close(feed);
+  ASSERT_TRUE(lease.AwaitOpen()) << "the run never opened " << run.leased;
+  // The break is pending when the open returns, before the run goes on.
+  kill(started.pid, SIGINT);
+  lease.Release();
+  Outcome outcome = Finish(started);
 
-    EXPECT_EQ(255, outcome.status);
-    EXPECT_EQ("", outcome.out);
-  }
-  EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
+  EXPECT_EQ(255, outcome.status);
+  EXPECT_EQ("", outcome.out);
   std::map<std::string, std::string> tree = Tree(dir.path());
   tree.erase("upgrade.tmp");
-  EXPECT_TRUE(tree.empty());
+  std::map<std::string, std::string> left;
+  for (const auto& [name, from] : run.left) left[name] = ReadBytes(cases / "in" / from);
+  EXPECT_EQ(left, tree);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLayouts, KeyboardBreak,
-                         ::testing::Values(PartOfAFile{"sectioned",
-                                                       "[Quillmar V2.4]\r\n[Mouse]\r\n"},
-                                           PartOfAFile{"legacy", "C:\\ZELTA\r\n.;C:\\TEX\r\n"}),
-                         testing_host::ByLabel());
+INSTANTIATE_TEST_SUITE_P(
+    BothLayouts, KeyboardBreak,
+    ::testing::Values(
+        WaitingRun{"sectioned", "v24-full-tex-install", "MY.CFG", {{"MY.CFG", "MY.CFG"}}},
+        WaitingRun{"legacy",
+                   "leg-v22-companions",
+                   "MY.KEY",
+                   {{"MY.OLD", "MY.CFG"}, {"MY.COL", "MY.COL"}, {"MY.KEY", "MY.KEY"}}}),
+    testing_host::ByLabel());
 
 // An install script run as root upgrades a user's private option file: the
 // scratch file is the user's and private from its creation, and so is the
-// new option file. The option file is a named pipe fed in two parts, so that
-// the run waits with the scratch file open, where it can be looked at.
+// new option file. The run waits at the open of the key file, with the
+// scratch file open, where it can be looked at.
 TEST(RealFaults, TheNewFileKeepsTheOptionFilesOwnerAndPermissions) {
   if (!IsRoot()) GTEST_SKIP() << "giving the option file to another user needs root";
-  const fs::path cases = fs::path(QM_CASES) / "v24-full-tex-install";
-  const std::string input = ReadBytes(cases / "in/MY.CFG");
+  const fs::path cases = fs::path(QM_CASES) / "leg-v22-companions";
   TempDir dir;
+  for (const auto& [name, bytes] : Tree(cases / "in")) WriteBytes(dir.path() / name, bytes);
   const fs::path cfg = dir.path() / "MY.CFG";
   const fs::path scratch = dir.path() / "upgrade.tmp";
-  ASSERT_EQ(0, mkfifo(cfg.c_str(), 0600));
   ASSERT_EQ(0, chmod(cfg.c_str(), 0600));
   if (chown(cfg.c_str(), kNobody, kNobody) != 0)
     GTEST_SKIP() << "this machine does not let root give a file to another user";
-  signal(SIGPIPE, SIG_IGN);  // a run that stops early fails the test, not the process
+  Lease lease(dir.path() / "MY.KEY");
+  if (!lease.held()) GTEST_SKIP() << "this file system gives no leases";
 
   Started started = Start(QM_BINARY, {"MY"}, dir.path());
   struct stat written = {};
-  bool seen = false;
-  {
-    std::ofstream feed(cfg, std::ios::binary);  // waits for the reader
-    // The header, which the run reads before it creates the scratch file and
-    // opens the option file again; the whole file follows once it waits in
-    // that second open's first read.
-    feed << "[Quillmar V2.4]\r\n" << std::flush;
-    for (int i = 0; i < 500 && !fs::exists(scratch); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    seen = stat(scratch.c_str(), &written) == 0;
-    feed << input << std::flush;
-  }
+  ASSERT_TRUE(lease.AwaitOpen()) << "the run never opened MY.KEY";
+  bool seen = stat(scratch.c_str(), &written) == 0;
+  lease.Release();
   Outcome outcome = Finish(started);
 
   EXPECT_EQ(0, outcome.status);
@@ -237,12 +259,10 @@ TEST(RealFaults, TheNewFileKeepsTheOptionFilesOwnerAndPermissions) {
   EXPECT_EQ(gid_t(kNobody), written.st_gid);
   struct stat result = {};
   ASSERT_EQ(0, stat(cfg.c_str(), &result));
-  EXPECT_TRUE(S_ISREG(result.st_mode));
   EXPECT_EQ(0600u, result.st_mode & 07777);
   EXPECT_EQ(uid_t(kNobody), result.st_uid);
   EXPECT_EQ(gid_t(kNobody), result.st_gid);
   EXPECT_EQ(ReadBytes(cases / "out/MY.CFG"), ReadBytes(cfg));
-  EXPECT_TRUE(fs::is_fifo(dir.path() / "MY.OLD"));
   EXPECT_FALSE(fs::exists(scratch));
 }
 

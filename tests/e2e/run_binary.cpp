@@ -238,8 +238,10 @@ std::string FullFile(const Started& started) {
   std::error_code ignored;
   for (auto it = fs::recursive_directory_iterator(started.dir, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    // A file that has gone meanwhile (a racing process's) has no size.
+    std::error_code gone;
     if (it->is_regular_file(ignored) && !it->is_symlink(ignored) &&
-        it->file_size(ignored) >= started.limits.fileBytes)
+        it->file_size(gone) >= started.limits.fileBytes && !gone)
       return it->path().lexically_relative(started.dir).generic_string();
   }
   return "";

@@ -15,6 +15,11 @@ void FaultHost::CheckClosed(const std::string& what, std::string_view name) {
     if (opened == cut && touchedOpen_.empty()) touchedOpen_ = what + " " + opened;
 }
 
+int FaultHost::OpenFolder(std::string_view name) {
+  if (Fails("OpenFolder " + std::string(name))) return error_;
+  return MemoryHost::OpenFolder(name);
+}
+
 int FaultHost::OpenRead(std::string_view name, host::Handle* handle) {
   if (Fails("Open " + std::string(name))) return error_;
   int error = MemoryHost::OpenRead(name, handle);

@@ -25,6 +25,7 @@ class FaultHost : public MemoryHost {
   // empty when there was none.
   const std::string& touchedOpenFile() const { return touchedOpen_; }
 
+  int OpenFolder(std::string_view name) override;
   int OpenRead(std::string_view name, host::Handle* handle) override;
   int Create(std::string_view name, host::Handle like, host::Handle* handle) override;
   int Read(host::Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;

@@ -65,7 +65,8 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
           // A companion file that cannot be opened is no error.
           EXPECT_EQ(0, status);
           EXPECT_EQ(original, host.files["SHELL\\MY.OLD"]);
-        } else if (k == 1) {
+        } else if (k <= 2) {
+          // The option file's folder, or the option file itself.
           EXPECT_EQ(error, status);
           EXPECT_EQ(0, host.operationsAfterFailure());
           EXPECT_EQ("Error opening configuration file.\r\n", host.out);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The DOS platform on Linux: names, renames that never replace, and error
 // numbers, in a temporary directory.
-#include "host/posix_host.h"
+#include "host/posix/posix_host.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,12 +15,19 @@
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "host/posix/folder_names.h"
+#include "host/posix/rename.h"
+#include "host/posix/seam.h"
 
 namespace {
 
@@ -54,14 +61,38 @@ class PosixHostTest : public ::testing::Test {
 
 TEST_F(PosixHostTest, NamesMatchCaseInsensitivelyExactFirst) {
   Put("Sub/my.cfg", "x");
+  Put("Sub/Sub/x", "x");
   Put("Sub/MY.COL", "y");
   Put("Sub/My.Col", "z");
-  EXPECT_EQ("Sub/my.cfg", host::HostPath("SUB\\MY.CFG"));
-  EXPECT_EQ("Sub/MY.COL", host::HostPath("sub\\my.col"));    // first in byte order
-  EXPECT_EQ("Sub/My.Col", host::HostPath("Sub\\My.Col"));    // exact
-  EXPECT_EQ("Sub/NEW.OLD", host::HostPath("sub\\NEW.OLD"));  // created as spelled
-  EXPECT_EQ("C:/X/Y", host::HostPath("C:\\X\\Y"));
-  EXPECT_EQ(std::string(79, 'n'), host::HostPath(std::string(90, 'n')));
+  EXPECT_EQ("Sub", host::posix::MatchFolderPath("SUB"));
+  EXPECT_EQ("C:/X", host::posix::MatchFolderPath("C:/X"));  // nothing below a missing one
+  EXPECT_EQ(".", host::posix::MatchFolderPath(""));
+  EXPECT_EQ("Sub//Sub/", host::posix::MatchFolderPath("sub//SUB/"));
+  int sub = open("Sub", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_LE(0, sub);
+  EXPECT_EQ("my.cfg", host::posix::MatchInFolder(sub, "MY.CFG"));
+  EXPECT_EQ("MY.COL", host::posix::MatchInFolder(sub, "my.col"));  // first in byte order
+  EXPECT_EQ("My.Col", host::posix::MatchInFolder(sub, "My.Col"));  // exact
+  EXPECT_EQ("", host::posix::MatchInFolder(sub, "NEW.OLD"));
+  close(sub);
+}
+
+// A new name beside the option file takes the spelling it was found under.
+TEST_F(PosixHostTest, NewNamesTakeTheOptionFilesSpelling) {
+  struct Case {
+    const char *leaf, *typed, *found, *spelled;
+  };
+  const Case cases[] = {
+      {"myshell.OLD", "myshell.CFG", "MYSHELL.CFG", "MYSHELL.OLD"},
+      {"myshell.CFG", "myshell.CFG", "MYSHELL.CFG", "MYSHELL.CFG"},
+      {"my.OLD", "my.cfg", "my.cfg", "my.old"},
+      {"MY.OLD", "MY.", "MY.", "MY.OLD"},
+      {"my.OLD", "my.CFG", "My.Cfg", "My.OLD"},
+      {"upgrade.tmp", "my.CFG", "MY.CFG", "upgrade.tmp"},
+      {"my.OLD", "my.CFG", "", "my.OLD"},  // no option file found
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.spelled, host::posix::SpelledLike(c.leaf, c.typed, c.found)) << c.leaf;
 }
 
 TEST_F(PosixHostTest, CommandTailJoinsArgumentsAsTyped) {
@@ -80,24 +111,24 @@ TEST_F(PosixHostTest, RenameNeverReplacesAndMatchesTheTargetIgnoringCase) {
   EXPECT_EQ(0, host_.Rename("MY.CFG", "MY.BAK"));
   EXPECT_EQ("new", Get("MY.BAK"));
   EXPECT_EQ(2, host_.Rename("MY.CFG", "MY.X"));
-  EXPECT_EQ(3, host_.Rename("MY.BAK", "NODIR\\MY.X"));
+  EXPECT_EQ(5, host_.Rename("MY.BAK", "NODIR\\MY.X"));  // not the run's folder
 }
 
 // The way a file system without a rename that never replaces is served.
 TEST_F(PosixHostTest, TheLinkFallbackNeverReplacesEither) {
   Put("MY.CFG", "new");
   Put("MY.OLD", "kept");
-  EXPECT_EQ(5, host::RenameByLink("MY.CFG", "MY.OLD"));
+  EXPECT_EQ(5, host::posix::RenameByLink(AT_FDCWD, "MY.CFG", "MY.OLD"));
   EXPECT_EQ("kept", Get("MY.OLD"));
   EXPECT_EQ("new", Get("MY.CFG"));
 
-  EXPECT_EQ(0, host::RenameByLink("MY.CFG", "MY.BAK"));
+  EXPECT_EQ(0, host::posix::RenameByLink(AT_FDCWD, "MY.CFG", "MY.BAK"));
   EXPECT_FALSE(fs::exists("MY.CFG"));
   EXPECT_EQ("new", Get("MY.BAK"));
   EXPECT_EQ(1u, fs::hard_link_count("MY.BAK"));
 
-  EXPECT_EQ(2, host::RenameByLink("MY.CFG", "MY.X"));
-  EXPECT_EQ(3, host::RenameByLink("MY.BAK", "NODIR/MY.X"));
+  EXPECT_EQ(2, host::posix::RenameByLink(AT_FDCWD, "MY.CFG", "MY.X"));
+  EXPECT_EQ(2, host::posix::RenameByLink(AT_FDCWD, "MY.BAK", "NODIR/MY.X"));
   EXPECT_EQ("new", Get("MY.BAK"));
 }
 
@@ -108,23 +139,24 @@ TEST_F(PosixHostTest, TheLinkFallbackNeverReplacesEither) {
 TEST_F(PosixHostTest, WhereLinksAreRefusedTheFallbackRenamesOnlyToAFreeName) {
   Put("FROM/inside", "x");
   fs::create_directory("TAKEN");
-  EXPECT_EQ(5, host::RenameByLink("FROM", "TAKEN"));
+  EXPECT_EQ(5, host::posix::RenameByLink(AT_FDCWD, "FROM", "TAKEN"));
   EXPECT_EQ("x", Get("FROM/inside"));
   EXPECT_TRUE(fs::is_empty("TAKEN"));
 
-  EXPECT_EQ(0, host::RenameByLink("FROM", "MOVED"));
+  EXPECT_EQ(0, host::posix::RenameByLink(AT_FDCWD, "FROM", "MOVED"));
   EXPECT_FALSE(fs::exists("FROM"));
   EXPECT_EQ("x", Get("MOVED/inside"));
 }
 
 TEST_F(PosixHostTest, OpenFailuresGiveDosNumbers) {
   host::Handle h;
+  EXPECT_EQ(3, host::PosixHost().OpenRead("NODIR\\NONE.CFG", &h));
   EXPECT_EQ(2, host_.OpenRead("NONE.CFG", &h));
-  EXPECT_EQ(3, host_.OpenRead("NODIR\\NONE.CFG", &h));
   fs::create_directory("ADIR");
   EXPECT_EQ(5, host_.OpenRead("ADIR", &h));
   Put("F", "x");
-  EXPECT_EQ(3, host_.OpenRead("F\\G", &h));
+  host::PosixHost other;
+  EXPECT_EQ(3, other.OpenRead("F\\G", &h));
 }
 
 TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
@@ -225,6 +257,7 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesPermissions) {
         ASSERT_EQ(0, chmod("upgrade.tmp", 0666));
       }
       host::Handle like, h;
+      ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));  // a run of its own
       ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
       ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
       EXPECT_EQ(c.writing, Mode("upgrade.tmp"));
@@ -372,6 +405,7 @@ TEST_F(PosixHostTest, TheScratchFileHasTheOptionFilesAclNotTheFolders) {
                 setxattr("MY.CFG", "system.posix_acl_access", options.data(), options.size(), 0));
     }
     host::Handle like, h;
+    ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));  // a run of its own
     ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
     ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
     EXPECT_FALSE(ReadableBy(kFoldersUser, "upgrade.tmp"));
@@ -430,17 +464,192 @@ TEST_F(PosixHostTest, AnOwnerOutsideTheUserNamespaceIsNoError) {
   EXPECT_EQ(0644u, st.st_mode & 07777);
 }
 
-TEST_F(PosixHostTest, CommitFolderSyncsTheFolderOfTheFile) {
+TEST_F(PosixHostTest, CommitFolderSyncsTheRunsFolder) {
   Put("sub/MY.CFG", "x");
+  ASSERT_EQ(0, host_.OpenFolder("SUB\\MY.CFG"));
   EXPECT_EQ(0, host_.CommitFolder("SUB\\MY.CFG"));
-  EXPECT_EQ(0, host_.CommitFolder("MY.CFG"));
-  EXPECT_EQ(3, host_.CommitFolder("NODIR\\MY.CFG"));
+  EXPECT_EQ(5, host_.CommitFolder("MY.CFG"));
+  EXPECT_EQ(3, host::PosixHost().CommitFolder("NODIR\\MY.CFG"));
 }
 
 TEST_F(PosixHostTest, ShowNameTurnsBackslashesIntoSlashes) {
   char name[] = "sub\\MY.CFG";
   host_.ShowName(name, sizeof name - 1);
   EXPECT_STREQ("sub/MY.CFG", name);
+}
+
+// What a racing process can do between two steps of the run, done at the
+// exact moment: each leaves the run's files and everyone else's as they were.
+class RaceTest : public PosixHostTest {
+ protected:
+  void TearDown() override {
+    host::posix::SetSeam(nullptr);
+    PosixHostTest::TearDown();
+  }
+  // `swap` runs once, at the seam `point`.
+  static void AtPoint(const char* point, void (*swap)()) {
+    point_ = point;
+    swap_ = swap;
+    host::posix::SetSeam([](const char* at) {
+      if (swap_ != nullptr && std::string(at) == point_) {
+        auto once = swap_;
+        swap_ = nullptr;
+        once();
+      }
+    });
+  }
+  static inline std::string point_;
+  static inline void (*swap_)() = nullptr;
+};
+
+// A hard link to another file put at the scratch file's name after the
+// leftover was looked at (and is then removed as the leftover) or once it is
+// gone (and the exclusive create refuses it): the other file is neither
+// written nor given away.
+TEST_F(RaceTest, AHardLinkPutAtTheScratchNameIsNeverWritten) {
+  Put("MY.CFG", "settings");
+  Put("VICTIM", "theirs");
+  Put("upgrade.tmp", "left behind");
+  for (auto [point, created] : {std::pair{"create:examined", 0}, std::pair{"create:removed", 5}}) {
+    SCOPED_TRACE(point);
+    AtPoint(point, [] {
+      fs::remove("upgrade.tmp");
+      fs::create_hard_link("VICTIM", "upgrade.tmp");
+    });
+    host::Handle like, h;
+    ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+    ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+    EXPECT_EQ(created, host_.Create("upgrade.tmp", like, &h));
+    if (created == 0) {
+      EXPECT_EQ(0, host_.Close(h));
+    }
+    EXPECT_EQ(0, host_.Close(like));
+    EXPECT_EQ("theirs", Get("VICTIM"));
+    fs::remove("upgrade.tmp");
+    Put("upgrade.tmp", "left behind");
+  }
+}
+
+// The folder of the name swapped for another after it was opened: every
+// later step is still made in the folder opened.
+TEST_F(RaceTest, AFolderSwappedInThePathChangesNothingElsewhere) {
+  Put("A/MY.CFG", "mine");
+  Put("B/MY.CFG", "theirs");
+  fs::create_directory_symlink("A", "LINK");
+  host::Handle cfg, h;
+  ASSERT_EQ(0, host_.OpenFolder("LINK\\MY.CFG"));
+  ASSERT_EQ(0, host_.OpenRead("LINK\\MY.CFG", &cfg));
+  fs::remove("LINK");
+  fs::create_directory_symlink("B", "LINK");
+  ASSERT_EQ(0, host_.Create("LINK\\upgrade.tmp", cfg, &h));
+  ASSERT_EQ(0, host_.Close(cfg));
+  ASSERT_EQ(0, host_.Rename("LINK\\MY.CFG", "LINK\\MY.OLD"));
+  ASSERT_EQ(0, host_.Commit(h));
+  ASSERT_EQ(0, host_.Close(h));
+  ASSERT_EQ(0, host_.Rename("LINK\\upgrade.tmp", "LINK\\MY.CFG"));
+  ASSERT_EQ(0, host_.CommitFolder("LINK\\MY.CFG"));
+  EXPECT_EQ("mine", Get("A/MY.OLD"));
+  EXPECT_TRUE(fs::exists("A/MY.CFG"));
+  EXPECT_EQ("theirs", Get("B/MY.CFG"));
+  EXPECT_FALSE(fs::exists("B/MY.OLD"));
+  EXPECT_FALSE(fs::exists("B/upgrade.tmp"));
+}
+
+// The option file swapped for another between its two opens, or before its
+// rename or removal: the run ends with access denied there.
+TEST_F(RaceTest, AnotherFileAtTheOptionFilesNameIsRefused) {
+  Put("MY.CFG", "settings");
+  Put("SECRET", "private");
+  host::Handle first, second, h;
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &first));
+  ASSERT_EQ(0, host_.Create("upgrade.tmp", first, &h));
+  fs::rename("MY.CFG", "MINE");
+  fs::rename("SECRET", "MY.CFG");
+  EXPECT_EQ(5, host_.OpenRead("MY.CFG", &second));  // the keyed upgrade's reopen
+  EXPECT_EQ(5, host_.Rename("MY.CFG", "MY.OLD"));
+  EXPECT_EQ(5, host_.Delete("MY.CFG"));
+  EXPECT_EQ("private", Get("MY.CFG"));
+  EXPECT_FALSE(fs::exists("MY.OLD"));
+  EXPECT_EQ(0, host_.Close(h));
+  EXPECT_EQ(0, host_.Close(first));
+
+  // The run's own scratch file, swapped before it takes its new name.
+  ASSERT_EQ(0, host_.OpenFolder("MINE"));
+  host::Handle mine;
+  ASSERT_EQ(0, host_.OpenRead("MINE", &mine));
+  ASSERT_EQ(0, host_.Create("upgrade.tmp", mine, &h));
+  ASSERT_EQ(0, host_.Close(h));
+  Put("PLANTED", "planted");
+  fs::rename("PLANTED", "upgrade.tmp");
+  EXPECT_EQ(5, host_.Rename("upgrade.tmp", "NEW"));
+  EXPECT_EQ("planted", Get("upgrade.tmp"));
+  EXPECT_EQ(0, host_.Close(mine));
+}
+
+// A descriptor of a leftover scratch file opened before the run reaches
+// nothing of what the run writes.
+TEST_F(PosixHostTest, ALeftoverOpenedBeforeTheRunSeesNothingOfIt) {
+  Put("MY.CFG", "settings");
+  Put("upgrade.tmp", "left behind");
+  int spy = open("upgrade.tmp", O_RDWR | O_CLOEXEC);
+  ASSERT_LE(0, spy);
+  host::Handle like, h;
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+  ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
+  const unsigned char data[] = "new";
+  ASSERT_EQ(0, host_.Write(h, data, 3));
+  ASSERT_EQ(4, write(spy, "EVIL", 4));
+  ASSERT_EQ(0, host_.Commit(h));
+  ASSERT_EQ(0, host_.Close(h));
+  ASSERT_EQ(0, host_.Close(like));
+  char seen[32] = {};
+  EXPECT_EQ(ssize_t(11), pread(spy, seen, sizeof seen, 0));
+  EXPECT_EQ("EVIL behind", std::string(seen));  // the leftover alone, removed
+  close(spy);
+  EXPECT_EQ("new", Get("upgrade.tmp"));
+}
+
+// Companion files are only ever plain files: a named pipe, a device and a
+// folder are refused at once, as files that cannot be opened.
+TEST_F(PosixHostTest, OnlyAPlainFileIsOpenedForReading) {
+  Put("MY.CFG", "settings");
+  ASSERT_EQ(0, mkfifo("MY.COL", 0644));
+  fs::create_symlink("/dev/zero", "MY.KEY");
+  fs::create_directory("MY.DIR");
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  alarm(10);  // an open that waits ends the test instead
+  host::Handle h;
+  EXPECT_EQ(5, host_.OpenRead("MY.COL", &h));
+  EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
+  EXPECT_EQ(5, host_.OpenRead("MY.DIR", &h));
+  alarm(0);
+}
+
+// Full tables of open files are an error, as everywhere else, not a file
+// the host forgets it has open.
+TEST_F(PosixHostTest, FullTablesOfOpenFilesGiveTooManyOpenFiles) {
+  Put("MY.CFG", "settings");
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  std::vector<host::Handle> open;
+  host::Handle h;
+  int error = 0;
+  while ((error = host_.OpenRead("MY.CFG", &h)) == 0 && open.size() < 64) open.push_back(h);
+  EXPECT_EQ(4, error);
+  std::vector<host::Handle> made;
+  for (int i = 0; (error = host_.Create("T" + std::to_string(i), open[0], &h)) == 0 && i < 64; ++i)
+    made.push_back(h);
+  EXPECT_EQ(4, error);
+  for (host::Handle fd : open) host_.Close(fd);
+  for (host::Handle fd : made) host_.Close(fd);
+}
+
+// A whole name past the system's limit is refused with the system's error
+// (path not found) before anything is opened or made.
+TEST_F(PosixHostTest, ANamePastTheSystemsLimitIsPathNotFound) {
+  std::string name(PATH_MAX, 'x');
+  EXPECT_EQ(3, host_.OpenFolder(name));
 }
 
 }  // namespace

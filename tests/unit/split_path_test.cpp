@@ -18,7 +18,7 @@ struct SplitCase {
 class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitPathTest, SplitsAtTheLastSeparatorAndTheFirstDot) {
-  DirString dir;
+  DosDirString dir;  // the capacity of a DOS path read from an option file
   NameString name;
   ExtString ext;
   SplitPath(GetParam().path, dir, name, ext);

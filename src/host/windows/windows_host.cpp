@@ -128,6 +128,10 @@ int WindowsHost::Keep(Slot slot, Handle* handle) {
   return kTooManyOpenFiles;
 }
 
+int WindowsHost::OpenFolder(std::string_view name) {
+  return name.size() >= MAX_PATH ? kPathNotFound : 0;
+}
+
 int WindowsHost::OpenRead(std::string_view name, Handle* handle) {
   std::string path = Path(name);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened: access

@@ -16,6 +16,8 @@ class WindowsHost final : public Host {
   // status 255. Device errors fail at once, with no dialog box.
   WindowsHost();
 
+  // A name past MAX_PATH is path not found, before anything is opened.
+  int OpenFolder(std::string_view name) override;
   int OpenRead(std::string_view name, Handle* handle) override;
   int Create(std::string_view name, Handle like, Handle* handle) override;
   int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "host/posix/errors.h"
+
+#include <cerrno>
+
+#include "host/host.h"
+
+namespace host::posix {
+
+int DosError(int error) {
+  switch (error) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EEXIST:
+    case EISDIR:
+    case ELOOP: return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT: return kDiskWriteError;
+    case EROFS: return kWriteProtected;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return kDriveNotReady;
+    case EIO: return kDataError;
+    default: return kGeneralFailure;
+  }
+}
+
+}  // namespace host::posix

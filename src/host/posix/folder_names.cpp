@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "host/posix/folder_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host::posix {
+
+namespace {
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool AllLettersLower(std::string_view text) {
+  bool anyLetter = false;
+  for (char c : text) {
+    if (!IsLetter(c)) continue;
+    anyLetter = true;
+    if (c != Lower(c)) return false;
+  }
+  return anyLetter;
+}
+
+bool Exists(int folder, const std::string& leaf) {
+  struct stat st;
+  return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The first entry of an open folder, in byte order, that matches `leaf`
+// ignoring case; read through a descriptor of its own, as the listing
+// moves the position of the one it is given.
+std::string FirstMatch(int folder, std::string_view leaf) {
+  std::string best;
+  int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return best;
+  DIR* d = fdopendir(listing);
+  if (d == nullptr) {
+    close(listing);
+    return best;
+  }
+  while (const dirent* entry = readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, leaf) && (best.empty() || candidate < best)) best = candidate;
+  }
+  closedir(d);
+  return best;
+}
+
+}  // namespace
+
+HostName SplitName(std::string_view name) {
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  // "/X" is X in the root folder, whose name is "/".
+  return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+std::string MatchFolderPath(std::string_view folder) {
+  if (folder.empty()) return ".";
+  std::string resolved;
+  std::size_t start = 0;
+  if (folder[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  int parent = open(resolved.empty() ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  while (start <= folder.size()) {
+    std::size_t end = folder.find('/', start);
+    if (end == std::string_view::npos) end = folder.size();
+    std::string component(folder.substr(start, end - start));
+    if (parent >= 0 && !component.empty() && component != "." && component != ".." &&
+        !Exists(parent, component)) {
+      std::string match = FirstMatch(parent, component);
+      if (!match.empty()) component = match;
+    }
+    resolved += component;
+    // An empty component ("a//b") names the same folder. Nothing below a
+    // missing component can exist: the rest stays as typed.
+    if (!component.empty()) {
+      int next =
+          parent >= 0 ? openat(parent, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+      if (parent >= 0) close(parent);
+      parent = next;
+    }
+    if (end == folder.size()) break;
+    resolved += '/';
+    start = end + 1;
+  }
+  if (parent >= 0) close(parent);
+  return resolved;
+}
+
+std::string MatchInFolder(int folder, std::string_view leaf) {
+  std::string exact(leaf);
+  if (exact.empty() || Exists(folder, exact)) return exact;
+  return FirstMatch(folder, leaf);
+}
+
+std::string SpelledLike(std::string_view leaf, std::string_view typed, std::string_view found) {
+  std::size_t dot = leaf.find('.');
+  if (dot == std::string_view::npos) dot = leaf.size();
+  std::size_t typedDot = typed.find('.');
+  if (typedDot == std::string_view::npos) typedDot = typed.size();
+  std::size_t foundDot = found.find('.');
+  if (foundDot == std::string_view::npos) foundDot = found.size();
+  if (found.empty() || !SameIgnoringCase(leaf.substr(0, dot), typed.substr(0, typedDot)) ||
+      !SameIgnoringCase(found.substr(0, foundDot), typed.substr(0, typedDot)))
+    return std::string(leaf);
+  std::string_view ext = leaf.substr(dot), foundExt = found.substr(foundDot);
+  std::string spelled(found.substr(0, foundDot));
+  if (SameIgnoringCase(ext, foundExt)) {
+    spelled += foundExt;
+  } else if (AllLettersLower(foundExt)) {
+    for (char c : ext) spelled += Lower(c);
+  } else {
+    spelled += ext;
+  }
+  return spelled;
+}
+
+}  // namespace host::posix

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// DOS names on Linux: a folder and a name in it, matched ignoring ASCII
+// case where the exact name is missing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host::posix {
+
+struct HostName {
+  std::string folder;  // as typed, "/" between folders; empty for "."
+  std::string leaf;    // the name in it
+};
+
+// "\" turned into "/", then split at the last "/".
+HostName SplitName(std::string_view name);
+
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// The folder path with each component matched ignoring case where the exact
+// one is missing (exact match first, else the first match in byte order);
+// "." for the empty path.
+std::string MatchFolderPath(std::string_view folder);
+
+// The entry of the open folder `folder` named `leaf`, or else the first in
+// byte order that matches it ignoring case; empty when there is none (or
+// the folder cannot be read).
+std::string MatchInFolder(int folder, std::string_view leaf);
+
+// The spelling a new name takes beside the option file, typed as `typed`
+// and found on the disk as `found`: a name whose part before the first dot
+// is the typed one's, ignoring case, takes the found part; its extension
+// takes the found extension when they are the same ignoring case, else is
+// written in lower case when every letter of the found extension is lower
+// case (and it has one), else stays as given. Any other name stays as it is.
+std::string SpelledLike(std::string_view leaf, std::string_view typed, std::string_view found);
+
+}  // namespace host::posix

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "host/posix/owner_rights.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "host/host.h"
+#include "host/posix/errors.h"
+
+namespace host::posix {
+
+namespace {
+
+// The supplementary groups of `user` as the system lists them, or only
+// `group` for a user it does not know; `*primary` is their group.
+std::vector<gid_t> GroupsOf(uid_t user, gid_t group, gid_t* primary) {
+  const passwd* entry = getpwuid(user);
+  if (entry == nullptr) {
+    *primary = group;
+    return {group};
+  }
+  *primary = entry->pw_gid;
+  std::vector<gid_t> groups(32);
+  for (int tries = 0; tries < 4; ++tries) {
+    int count = int(groups.size());
+    if (getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) >= 0) {
+      groups.resize(std::size_t(count));
+      return groups;
+    }
+    groups.resize(std::size_t(count) > groups.size() ? std::size_t(count) : groups.size() * 2);
+  }
+  return {entry->pw_gid};
+}
+
+int BecomeUser(uid_t user, gid_t group) {
+  gid_t primary = group;
+  std::vector<gid_t> groups = GroupsOf(user, group, &primary);
+  if (setgroups(groups.size(), groups.data()) != 0) return kAccessDenied;
+  if (setresgid(primary, primary, primary) != 0) return kAccessDenied;
+  if (setresuid(user, user, user) != 0) return kAccessDenied;
+  return 0;
+}
+
+}  // namespace
+
+bool OthersCanWrite(int folder) {
+  struct stat st;
+  if (fstat(folder, &st) != 0) return true;
+  return st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+int TakeOwnersRights(int folder, const std::string& leaf, bool* changed) {
+  *changed = false;
+  if (geteuid() != 0 || !OthersCanWrite(folder)) return 0;
+  struct stat st;
+  // A missing one is a failed open, here already: one made after this look
+  // would be opened with root's rights.
+  if (leaf.empty()) return kFileNotFound;
+  if (fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosError(errno);
+  if (st.st_uid == 0) return kAccessDenied;
+  int error = BecomeUser(st.st_uid, st.st_gid);
+  *changed = error == 0;
+  return error;
+}
+
+}  // namespace host::posix

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#include "host/posix/seam.h"
+
+namespace host::posix {
+
+namespace {
+Seam current = nullptr;
+}
+
+void SetSeam(Seam seam) {
+  current = seam;
+}
+
+void AtSeam(const char* point) {
+  if (current != nullptr) current(point);
+}
+
+}  // namespace host::posix
