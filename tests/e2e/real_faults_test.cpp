@@ -3,11 +3,13 @@
 // files it may not read, a folder for a file, a keyboard break.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -29,6 +31,26 @@ std::string RuntimeError(int error) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", error);
   return prefix;
+}
+
+// Writes the bytes to the non-blocking pipe `fd` by the deadline; false when
+// the pipe is still full then (nobody reads it).
+bool WriteWithin(int fd, const std::string& bytes, std::chrono::steady_clock::time_point deadline) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += std::size_t(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready = {fd, POLLOUT, 0};
+    poll(&ready, 1, int(left.count()));
+  }
+  return true;
 }
 
 // A small tmpfs on a folder, unmounted when the object goes.
@@ -210,22 +232,26 @@ TEST(RealFaults, TheNewFileKeepsTheOptionFilesOwnerAndPermissions) {
   ASSERT_EQ(0, chmod(cfg.c_str(), 0600));
   if (chown(cfg.c_str(), kNobody, kNobody) != 0)
     GTEST_SKIP() << "this machine does not let root give a file to another user";
-  signal(SIGPIPE, SIG_IGN);  // a run that stops early fails the test, not the process
 
   Started started = Start(QM_BINARY, {"MY"}, dir.path());
   struct stat written = {};
   bool seen = false;
   {
-    std::ofstream feed(cfg, std::ios::binary);  // waits for the reader
+    // Opened for reading too, so that neither the open nor a write waits for
+    // the run's reader: a run that never opens the file fails the test
+    // within its bounds instead of hanging it.
+    int feed = open(cfg.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_NE(-1, feed);
     // The header, which the run reads before it creates the scratch file and
     // opens the option file again; the whole file follows once it waits in
     // that second open's first read.
-    feed << "[Quillmar V2.4]\r\n" << std::flush;
+    EXPECT_TRUE(WriteWithin(feed, "[Quillmar V2.4]\r\n", started.deadline));
     for (int i = 0; i < 500 && !fs::exists(scratch); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     seen = stat(scratch.c_str(), &written) == 0;
-    feed << input << std::flush;
+    EXPECT_TRUE(WriteWithin(feed, input, started.deadline));
+    close(feed);
   }
   Outcome outcome = Finish(started);
 
