@@ -8,6 +8,10 @@
 # configured with -DQM_DOS_BINARY to hold these tests. Installs what is
 # missing.
 #
+#   bash scripts/test-dos.sh [--no-cases]
+#
+# With --no-cases the label is not run (CI runs it by itself).
+#
 #   QM_DOS_BUILD_DIR  the DOS build (default build-dos/)
 #   QM_DOS_COM        a QM_UPGRD.COM to test instead of building one
 #   QM_BUILD_DIR      the Linux build (default build/)
@@ -27,5 +31,6 @@ echo "== building the tests in $build"
 cmake -S "$root" -B "$build" -DQM_TESTS=ON -DQM_DOS_BINARY="$com" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
+[ "${1:-}" = --no-cases ] && exit 0
 echo "== the DOS program's tests: ctest -L dos"
-ctest --test-dir "$build" -L dos --output-on-failure
+ctest --test-dir "$build" -L dos -j2 --output-on-failure

@@ -9,6 +9,10 @@
 # -DQM_WINDOWS_BINARY for it.
 # Installs what is missing.
 #
+#   bash scripts/test-windows.sh [--no-cases]
+#
+# With --no-cases the label is not run (CI runs it by itself).
+#
 #   QM_BUILD_DIR      the Linux build that holds the end-to-end tests
 #                     (default build/, as for scripts/test.sh)
 #   QM_WIN_BUILD_DIR  the Windows build (default build-win/)
@@ -114,5 +118,6 @@ echo "exit status 0, nothing printed; MYSHELL.OLD equals the sample, MYSHELL.CFG
 # The case folders, and the other end-to-end tests that hold on Windows
 # (tests/CMakeLists.txt says which), each a test of the label, in a wine
 # prefix of their own.
+[ "${1:-}" = --no-cases ] && exit 0
 echo "== end-to-end tests of qm_upgrd.exe under wine: ctest -L windows"
 ctest --test-dir "$build" -L windows -j8 --output-on-failure
