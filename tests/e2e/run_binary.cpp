@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -316,7 +317,11 @@ class RunnableBinary : public ::testing::Environment {
  public:
   void SetUp() override {
     const std::string why = WhyNotRunnable();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (why.empty()) return;
+    // The line that tells ctest (SKIP_REGULAR_EXPRESSION): a skip here
+    // shows no test as skipped.
+    std::printf("every test skipped: %s\n", why.c_str());
+    GTEST_SKIP() << why;
   }
 };
 
