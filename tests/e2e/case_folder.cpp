@@ -160,19 +160,19 @@ void CompareTrees(const Files& expected, const Files& actual, const TreeRules& r
       problems->push_back(wanted + (any ? " should exist" : " is missing"));
       continue;
     }
-    const std::string& real = match->second;
-    const std::string& bytes_found = actual.at(real);
+    const std::string real = match->second;
+    const std::string& bytesFound = actual.at(real);
     found.erase(match);
     if (any) continue;
     if (rules.upperCaseUnlessIn && !CasedAsDosMakesIt(real, *rules.upperCaseUnlessIn))
       problems->push_back(real + " is not in upper case");
-    if (rules.scratchMayBeCut && EndsWith(Upper(real), "UPGRADE.TMP") && bytes != bytes_found &&
-        (bytes.compare(0, bytes_found.size(), bytes_found) == 0 ||
-         bytes_found.compare(0, bytes.size(), bytes) == 0)) {
+    if (rules.scratchMayBeCut && EndsWith(Upper(real), "UPGRADE.TMP") && bytes != bytesFound &&
+        (bytes.compare(0, bytesFound.size(), bytesFound) == 0 ||
+         bytesFound.compare(0, bytes.size(), bytes) == 0)) {
       if (cut != nullptr) ++*cut;
       continue;
     }
-    ExpectSameBytes(bytes, bytes_found, "in " + wanted, problems);
+    ExpectSameBytes(bytes, bytesFound, "in " + wanted, problems);
   }
   for (const auto& [k, name] : found) problems->push_back(name + " should not exist");
 }
