@@ -70,6 +70,9 @@ dos_status_bat "$drive/ST.BAT"
   printf 'cd \\\r\n'
 } >"$drive/RUN.BAT"
 
+# No run writes a file over 64 MiB (far above the few MB the largest case
+# writes): a build that loops while writing fails instead of filling the disk.
+ulimit -f $((64 * 1024))
 for ((i = 1; i <= n; i++)); do
   id=$(printf 'D%04d' "$i")
   status=0

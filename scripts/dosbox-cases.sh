@@ -87,6 +87,10 @@ total=$n
 # The status files written so far.
 finished() { find "$drive" -mindepth 2 -maxdepth 2 -iname STATUS | wc -l; }
 
+# No run writes a file over 64 MiB (far above the few MB the largest case
+# writes): a build that loops while writing fails instead of filling the disk.
+ulimit -f $((64 * 1024))
+
 # The runs: DOSBox for the cases from `first` on, again after a case that
 # did not finish.
 conf=$work/dosbox.conf
