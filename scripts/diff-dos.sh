@@ -6,7 +6,8 @@
 # DOSBox, with QM_UPGRD.COM, and hands both results of every input to
 # "case_check compare", the tree comparison of the case folders' check: it
 # compares standard output, exit status and every resulting file byte for
-# byte. Run by "ctest -L dos" (scripts/test-dos.sh) with 2000 inputs.
+# byte. DOSBox runs while the Linux build does the same inputs, several at
+# once. Run by "ctest -L dos" (scripts/test-dos.sh) with 2000 inputs.
 #
 #   bash scripts/diff-dos.sh [N [SEED]]     (default 1000 inputs, seed 1)
 #
@@ -55,15 +56,14 @@ python3 "$root/scripts/make-option-files.py" "$n" "$seed" "$work/gen"
 mapfile -t args <"$work/gen/args.txt"
 drive=$work/C
 mkdir -p "$drive/BIN" "$work/lin"
+cp -r "$work/gen/." "$drive/"
+cp -r "$work/gen/." "$work/lin/"
 cp "$com" "$drive/BIN/QM_UPGRD.COM"
 dos_status_bat "$drive/ST.BAT"
 {
   printf '@echo off\r\n'
   for ((i = 1; i <= n; i++)); do
-    id=$(printf 'D%04d' "$i")
-    mkdir "$drive/$id" "$work/lin/$id"
-    cp -r "$work/gen/$id" "$drive/$id/tree"
-    cp -r "$work/gen/$id" "$work/lin/$id/tree"
+    printf -v id 'D%04d' "$i"
     printf 'cd \\%s\\TREE\r\nQM_UPGRD %s>C:\\%s\\STDOUT\r\ncall C:\\ST.BAT C:\\%s\\STATUS\r\n' \
       "$id" "${args[$((i - 1))]}" "$id" "$id"
   done
@@ -73,16 +73,24 @@ dos_status_bat "$drive/ST.BAT"
 # No run writes a file over 64 MiB (far above the few MB the largest case
 # writes): a build that loops while writing fails instead of filling the disk.
 ulimit -f $((64 * 1024))
-for ((i = 1; i <= n; i++)); do
-  id=$(printf 'D%04d' "$i")
-  status=0
-  # shellcheck disable=SC2086  # the arguments are split as DOS splits them
-  (cd "$work/lin/$id/tree" && timeout 10 "$linux" ${args[$((i - 1))]} >../stdout) || status=$?
-  echo "$status" >"$work/lin/$id/status"
-done
 
+# DOSBox runs while the Linux build does the same inputs.
 dosbox_conf "$drive" "$work/dosbox.conf"
 dosbox_start "$work/dosbox.conf" 1200
+
+# run_linux "ID ARGUMENTS": the Linux build's run of input ID, its
+# arguments split at blanks and tabs as DOS splits them; several at once.
+run_linux() {
+  local words status=0
+  read -ra words <<<"$1"
+  (cd "$work/lin/${words[0]}/tree" && timeout 10 "$linux" "${words[@]:1}" >../stdout) || status=$?
+  echo "$status" >"$work/lin/${words[0]}/status"
+}
+export -f run_linux
+export work linux
+for ((i = 1; i <= n; i++)); do printf 'D%04d %s\n' "$i" "${args[$((i - 1))]}"; done |
+  xargs -d '\n' -n 1 -P "$(($(nproc) < 8 ? $(nproc) : 8))" bash -c 'run_linux "$1"' _
+
 dosbox_wait || echo "diff-dos: DOSBox ended with status $?" >&2
 result=0
 "$check" compare "$work/lin" "$drive" || result=$?

@@ -4,9 +4,10 @@
 
     python3 scripts/make-option-files.py N SEED DIR
 
-DIR/Dnnnn/ holds the files of input nnnn (from 0001), DIR/args.txt the
-arguments of each input, one line each, to be split at blanks as DOS splits
-them. The same N and SEED give the same files.
+DIR/Dnnnn/tree/ holds the files of input nnnn (from 0001), to be the current
+folder of its run, DIR/args.txt the arguments of each input, one line each,
+to be split at blanks as DOS splits them. The same N and SEED give the same
+files.
 
 The inputs: sectioned files (every section, in random orders, repeated,
 missing, with a line too many or too few, odd values, lines over 79 and over
@@ -153,7 +154,7 @@ def gen(n, seed, out):
 
     with open(os.path.join(out, "args.txt"), "w") as args:
         for i in range(1, n + 1):
-            d = os.path.join(out, "D%04d" % i)
+            d = os.path.join(out, "D%04d" % i, "tree")
             kind = rng.random()
             name, cfg = "MY", "MY.CFG"
             if kind < 0.1:
