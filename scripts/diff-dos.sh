@@ -31,9 +31,9 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 n=${1:-1000}
 seed=${2:-1}
-build=${QM_BUILD_DIR:-$root/build}
-linux=${QM_LINUX_BINARY:-$build/qm_upgrd}
-check=${QM_CASE_CHECK:-$build/tests/case_check}
+build_dir=${QM_BUILD_DIR:-$root/build}
+linux=${QM_LINUX_BINARY:-$build_dir/qm_upgrd}
+check=${QM_CASE_CHECK:-$build_dir/tests/case_check}
 # shellcheck source=scripts/dosbox.sh
 . "$root/scripts/dosbox.sh"
 if [ -n "${QM_DOS_NO_INSTALL:-}" ]; then
@@ -45,7 +45,10 @@ else
   bash "$root/scripts/setup.sh" python3
 fi
 [ -x "$linux" ] || { echo "diff-dos: no Linux build at $linux" >&2; exit 1; }
-[ -x "$check" ] || { echo "diff-dos: no case_check at $check" >&2; exit 1; }
+if [ -z "${QM_CASE_CHECK:-}" ] && [ -f "$build_dir/CMakeCache.txt" ]; then
+  cmake --build "$build_dir" --target case_check >/dev/null
+fi
+[ -x "$check" ] || { echo "diff-dos: no case_check at $check (build the tests first)" >&2; exit 1; }
 dos_com "$root" "$root/build-dos"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_diff.XXXXXX")

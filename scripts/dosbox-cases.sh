@@ -38,7 +38,8 @@ set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_DOS_BUILD_DIR:-$root/build-dos}
-check=${QM_CASE_CHECK:-${QM_BUILD_DIR:-$root/build}/tests/case_check}
+build_dir=${QM_BUILD_DIR:-$root/build}
+check=${QM_CASE_CHECK:-$build_dir/tests/case_check}
 cases=${QM_DOS_CASES:-$root/tests/e2e/cases}
 case_limit=${QM_DOS_CASE_LIMIT:-30}
 total_limit=${QM_DOS_TOTAL_LIMIT:-600}
@@ -49,6 +50,9 @@ if [ -n "${QM_DOS_NO_INSTALL:-}" ]; then
   command -v dosbox >/dev/null || { echo "dos: dosbox is not installed"; exit 77; }
 else
   dosbox_install
+fi
+if [ -z "${QM_CASE_CHECK:-}" ] && [ -f "$build_dir/CMakeCache.txt" ]; then
+  cmake --build "$build_dir" --target case_check >/dev/null
 fi
 [ -x "$check" ] || { echo "dos: no case_check at $check (build the tests first)" >&2; exit 1; }
 dos_com "$root" "$build"
