@@ -23,8 +23,8 @@
 #   QM_LINUX_BINARY    the Linux build's qm_upgrd (default $QM_BUILD_DIR/qm_upgrd)
 #   QM_CASE_CHECK      the case_check tool (default $QM_BUILD_DIR/tests/case_check)
 #   QM_BUILD_DIR       the Linux build (default build/)
-#   QM_DOS_NO_INSTALL  when set, a missing dosbox or python3 skips the test
-#                      (status 77) instead of being installed
+#   QM_DOS_NO_INSTALL  when set, a missing dosbox, python3 or QM_DOS_COM skips
+#                      the test (status 77) instead of dosbox being installed
 #   QM_DOS_KEEP        when set, the inputs and results are kept (and named)
 set -euo pipefail
 export LC_ALL=C
@@ -50,6 +50,10 @@ if [ -z "${QM_CASE_CHECK:-}" ] && [ -f "$build_dir/CMakeCache.txt" ]; then
 fi
 [ -x "$check" ] || { echo "diff-dos: no case_check at $check (build the tests first)" >&2; exit 1; }
 dos_com "$root" "$root/build-dos"
+if [ -n "${QM_DOS_NO_INSTALL:-}" ] && [ ! -f "$com" ]; then
+  echo "diff-dos: no program $com to test"
+  exit 77
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_diff.XXXXXX")
 if [ -n "${QM_DOS_KEEP:-}" ]; then echo "== kept in $work"; else trap 'rm -rf "$work"' EXIT; fi

@@ -31,8 +31,8 @@
 #   QM_DOS_CASES        the case folders (default tests/e2e/cases/)
 #   QM_DOS_CASE_LIMIT   seconds one case may take (default 30)
 #   QM_DOS_TOTAL_LIMIT  seconds all of them may take (default 600)
-#   QM_DOS_NO_INSTALL   when set, a missing dosbox skips the run (status 77)
-#                       instead of being installed
+#   QM_DOS_NO_INSTALL   when set, a missing dosbox or QM_DOS_COM skips the run
+#                       (status 77) instead of dosbox being installed
 #   QM_DOS_KEEP         when set, the DOS drive is kept (and named) for a look
 set -euo pipefail
 export LC_ALL=C
@@ -56,6 +56,10 @@ if [ -z "${QM_CASE_CHECK:-}" ] && [ -f "$build_dir/CMakeCache.txt" ]; then
 fi
 [ -x "$check" ] || { echo "dos: no case_check at $check (build the tests first)" >&2; exit 1; }
 dos_com "$root" "$build"
+if [ -n "${QM_DOS_NO_INSTALL:-}" ] && [ ! -f "$com" ]; then
+  echo "dos: no program $com to test"
+  exit 77
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_dos.XXXXXX")
 if [ -n "${QM_DOS_KEEP:-}" ]; then echo "== the DOS drive: $work/C"; else trap 'rm -rf "$work"' EXIT; fi
