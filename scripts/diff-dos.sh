@@ -87,6 +87,7 @@ dosbox_start "$work/dosbox.conf" 1200
 
 # run_linux "ID ARGUMENTS": the Linux build's run of input ID, its
 # arguments split at blanks and tabs as DOS splits them; several at once.
+# shellcheck disable=SC2317  # run by xargs
 run_linux() {
   local words status=0
   read -ra words <<<"$1"
@@ -95,6 +96,7 @@ run_linux() {
 }
 export -f run_linux
 export work linux
+# shellcheck disable=SC2016  # $1 is the inner shell's
 for ((i = 1; i <= n; i++)); do printf 'D%04d %s\n' "$i" "${args[$((i - 1))]}"; done |
   xargs -d '\n' -n 1 -P "$(($(nproc) < 8 ? $(nproc) : 8))" bash -c 'run_linux "$1"' _
 
