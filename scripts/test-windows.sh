@@ -3,11 +3,17 @@
 # Builds the native Windows console program (build-win/qm_upgrd.exe) with the
 # MinGW-w64 cross compiler and its ZIP file for download
 # (build-win/qm_upgrd-VERSION-win64.zip), checks what the ZIP file holds,
-# upgrades the sample with the exe unpacked from it, and runs the end-to-end
-# cases against the exe, all under wine, headless, in a throw-away wine prefix.
+# upgrades the sample with the exe unpacked from it, all under wine, headless,
+# in a throw-away wine prefix, and runs the end-to-end cases against the exe:
+# the CTest label "windows" of the Linux build, configured with
+# -DQM_WINDOWS_BINARY for it.
 # Installs what is missing.
 #
-#   QM_BUILD_DIR      the Linux build that holds the end-to-end test binary
+#   bash scripts/test-windows.sh [--no-cases]
+#
+# With --no-cases the label is not run (CI runs it by itself).
+#
+#   QM_BUILD_DIR      the Linux build that holds the end-to-end tests
 #                     (default build/, as for scripts/test.sh)
 #   QM_WIN_BUILD_DIR  the Windows build (default build-win/)
 set -euo pipefail
@@ -29,6 +35,7 @@ echo "== building $winbuild/qm_upgrd.exe"
 cmake -S "$root" -B "$winbuild" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DQM_TESTS=OFF >/dev/null
 cmake --build "$winbuild" -j"$(nproc)"
+winbuild=$(cd "$winbuild" && pwd)
 
 echo "== the ZIP file"
 rm -f "$winbuild"/*.zip
@@ -89,9 +96,9 @@ done
 echo "$zip: qm_upgrd.exe (version $version), README.txt, LICENSE.txt, CHANGELOG.txt, MANUAL.txt," \
   "samples\\"
 
-echo "== building the end-to-end tests in $build"
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DQM_TESTS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target e2e_tests
+echo "== building the tests in $build, with the Windows program's (ctest -L windows)"
+cmake -S "$root" -B "$build" -DQM_TESTS=ON -DQM_WINDOWS_BINARY="$winbuild/qm_upgrd.exe" >/dev/null
+cmake --build "$build" -j"$(nproc)"
 
 # A fresh wine prefix, no display, no debug output, no Mono or Gecko
 # installers; one wine server kept running for all the runs.
@@ -130,23 +137,9 @@ cmp -s "$unpacked/wine/MYSHELL.CFG" "$unpacked/linux/MYSHELL.CFG" ||
 echo "exit status 0, nothing printed; MYSHELL.OLD equals the sample, MYSHELL.CFG" \
   "($(wc -c <"$unpacked/wine/MYSHELL.CFG") bytes) equals the Linux build's"
 
-# The case folders, and the other end-to-end tests that hold on Windows:
-# the option file as a hard link of the scratch file, a keyboard break, a
-# full disk, a folder named like the option file and a new file of a
-# megabyte. Left out: a symbolic
-# link at the scratch name (the Windows host refuses a reparse point there,
-# but wine does not show a Linux link as one), a read-only file
-# system (wine reports it as access denied, not as a write-protected disk)
-# and runs as another user (wine will not use a prefix that user does not
-# own).
-echo "== end-to-end tests of qm_upgrd.exe under wine"
-log=$(mktemp)
-status=0
-QM_TEST_BINARY="$winbuild/qm_upgrd.exe" QM_TEST_LAUNCHER=wine timeout 600 \
-  "$build/tests/e2e_tests" \
-  --gtest_filter='Cases/*:BothLayouts/*:RealFaults.AFullDisk*:RealFaults.AFolderNamedLike*:LargeFile.*' \
-  </dev/null | tee "$log" || status=$?
-count() { grep -cE "^\[ +$1 +\] .* \([0-9]+ ms\)$" "$log" || true; }
-echo "windows: $(count OK) passed, $(count FAILED) failed, $(count SKIPPED) skipped"
-rm -f "$log"
-exit "$status"
+# The case folders, and the other end-to-end tests that hold on Windows
+# (tests/CMakeLists.txt says which), each a test of the label, in a wine
+# prefix of their own.
+[ "${1:-}" = --no-cases ] && exit 0
+echo "== end-to-end tests of qm_upgrd.exe under wine: ctest -L windows"
+ctest --test-dir "$build" -L windows -j8 --output-on-failure

@@ -4,11 +4,7 @@
 // name, an option file that fails to read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 #include "e2e/run_binary.h"
 #include "support/tool_lines.h"
@@ -17,34 +13,6 @@ namespace e2e {
 namespace {
 
 const std::string kKeyed = "[Quillmar V2.5]\r\n[Video]\r\nMouseDoubleDelay=8\r\n";
-
-std::string Binary() {
-  const char* chosen = std::getenv("QM_TEST_BINARY");
-  return chosen != nullptr && *chosen != '\0' ? chosen : QM_BINARY;
-}
-
-// Runs the binary in `dir` with its standard output on `out`, and gives its
-// exit status, or 128 + the signal that ended it. SIGPIPE has its default
-// action in the child, whatever the test process does with it.
-int RunWithOutput(const std::vector<std::string>& args, const fs::path& dir, int out) {
-  std::string binary = Binary();
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out, STDOUT_FILENO);
-    int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
-    signal(SIGPIPE, SIG_DFL);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv = {binary.data()};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 class LinuxHost : public ::testing::Test {
  protected:
@@ -88,10 +56,10 @@ TEST_F(StandardOutput, OnAFullDeviceEndsTheRunWithDiskFull) {
   int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
 
-  int status = RunWithOutput({"MY"}, dir.path(), full);
+  Outcome outcome = RunBinaryWithOutputOn(full, QM_BINARY, {"MY"}, dir.path());
   close(full);
 
-  EXPECT_EQ(101, status);
+  EXPECT_EQ(101, outcome.status);
   EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kKeyed}}), Tree(dir.path()));
 }
 
@@ -102,10 +70,10 @@ TEST_F(StandardOutput, OnAClosedPipeEndsTheRunWithGeneralFailureNotASignal) {
   ASSERT_EQ(0, pipe(pipeFds));
   close(pipeFds[0]);  // nobody reads
 
-  int status = RunWithOutput({"MY"}, dir.path(), pipeFds[1]);
+  Outcome outcome = RunBinaryWithOutputOn(pipeFds[1], QM_BINARY, {"MY"}, dir.path());
   close(pipeFds[1]);
 
-  EXPECT_EQ(162, status);
+  EXPECT_EQ(162, outcome.status);
   EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kKeyed}}), Tree(dir.path()));
 }
 

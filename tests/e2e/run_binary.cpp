@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -43,25 +44,6 @@ TempDir::~TempDir() {
   }
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(path_, ignored);
-}
-
-std::map<std::string, std::string> Tree(const fs::path& root, std::uintmax_t maxBytes) {
-  std::map<std::string, std::string> tree;
-  std::uintmax_t total = 0;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
-    std::string name = it->path().lexically_relative(root).generic_string();
-    if (it->is_symlink()) {
-      tree[name] = "-> " + fs::read_symlink(it->path()).string();
-    } else if (it->is_regular_file()) {
-      if (it->file_size() > maxBytes - total)
-        throw std::length_error("the files below " + root.string() + " hold more than " +
-                                std::to_string(maxBytes) + " bytes, more than a test reads back");
-      tree[name] = ReadBytes(it->path(), maxBytes - total);
-      total += tree[name].size();
-    }
-  }
-  return tree;
 }
 
 namespace {
@@ -126,14 +108,19 @@ Limits DefaultLimits() {
   return limits;
 }
 
-Started Start(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir,
-              int uid, const Limits& limits) {
+namespace {
+
+// Starts the run with its standard output on `outFd`, or on a pipe read back
+// when it is -1.
+Started StartWithOutputOn(int outFd, const std::string& binary,
+                          const std::vector<std::string>& args, const fs::path& dir, int uid,
+                          const Limits& limits) {
   std::vector<std::string> command = Command(binary, args);
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int pipeFds[2] = {-1, outFd};
+  if (outFd == -1 && pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const pid_t parent = getpid();
   auto deadline = std::chrono::steady_clock::now() + limits.wall;
   pid_t child = fork();
@@ -144,6 +131,9 @@ Started Start(const std::string& binary, const std::vector<std::string>& args, c
     dup2(pipeFds[1], STDOUT_FILENO);
     int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(devNull, STDIN_FILENO);
+    // The test may ignore SIGPIPE for itself; the run gets the default, as
+    // from a shell.
+    signal(SIGPIPE, SIG_DFL);
     if (!Limit(RLIMIT_CPU, rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 1) ||
         !Limit(RLIMIT_FSIZE, rlim_t(limits.fileBytes), rlim_t(limits.fileBytes)) ||
         !Limit(RLIMIT_CORE, 0, 0))
@@ -162,10 +152,17 @@ Started Start(const std::string& binary, const std::vector<std::string>& args, c
     _exit(127);
   }
   setpgid(child, child);  // as the child does, whichever comes first
-  close(pipeFds[1]);
+  if (outFd == -1) close(pipeFds[1]);
   std::string shown;
   for (const std::string& word : command) shown += (shown.empty() ? "" : " ") + word;
   return {child, pipeFds[0], shown, dir, limits, deadline};
+}
+
+}  // namespace
+
+Started Start(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir,
+              int uid, const Limits& limits) {
+  return StartWithOutputOn(-1, binary, args, dir, uid, limits);
 }
 
 namespace {
@@ -269,11 +266,13 @@ std::string LimitReached(const Started& started, int status, const rusage& usage
 
 Outcome Finish(const Started& started) {
   Outcome outcome;
-  outcome.stopped = ReadOutput(started, &outcome.out);
-  // A run cut short is killed before its pipe is closed, so that it ends by
-  // the kill and never by a write to a closed pipe.
-  if (!outcome.stopped.empty()) kill(-started.pid, SIGKILL);
-  close(started.out);
+  if (started.out != -1) {
+    outcome.stopped = ReadOutput(started, &outcome.out);
+    // A run cut short is killed before its pipe is closed, so that it ends
+    // by the kill and never by a write to a closed pipe.
+    if (!outcome.stopped.empty()) kill(-started.pid, SIGKILL);
+    close(started.out);
+  }
   if (outcome.stopped.empty() && !EndsBy(started)) outcome.stopped = Overtime(started);
   // Whatever it started goes with it. While it is not reaped, its process
   // group cannot be another's.
@@ -294,5 +293,43 @@ Outcome RunBinary(const std::string& binary, const std::vector<std::string>& arg
                   const fs::path& dir, int uid, const Limits& limits) {
   return Finish(Start(binary, args, dir, uid, limits));
 }
+
+Outcome RunBinaryWithOutputOn(int out, const std::string& binary,
+                              const std::vector<std::string>& args, const fs::path& dir,
+                              const Limits& limits) {
+  return Finish(StartWithOutputOn(out, binary, args, dir, -1, limits));
+}
+
+std::string WhyNotRunnable() {
+  std::string binary = FromEnvironment("QM_TEST_BINARY");
+  if (!binary.empty() && !fs::exists(binary)) return "no program " + binary + " to test";
+  std::istringstream words(FromEnvironment("QM_TEST_LAUNCHER"));
+  std::string launcher;
+  if (!(words >> launcher) || launcher.find('/') != std::string::npos) return "";
+  std::istringstream path(FromEnvironment("PATH"));
+  for (std::string folder; std::getline(path, folder, ':');)
+    if (access((fs::path(folder) / launcher).c_str(), X_OK) == 0) return "";
+  return launcher + " is not installed";
+}
+
+namespace {
+
+// Skips every test when the binary under test cannot run here.
+class RunnableBinary : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string why = WhyNotRunnable();
+    if (why.empty()) return;
+    // The line that tells ctest (SKIP_REGULAR_EXPRESSION): a skip here
+    // shows no test as skipped.
+    std::printf("every test skipped: %s\n", why.c_str());
+    GTEST_SKIP() << why;
+  }
+};
+
+[[maybe_unused]] const ::testing::Environment* const kRunnableBinary =
+    ::testing::AddGlobalTestEnvironment(new RunnableBinary);
+
+}  // namespace
 
 }  // namespace e2e

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e/case_folder.h"
 #include "support/read_bytes.h"
 
 namespace e2e {
-
-namespace fs = std::filesystem;
 
 struct Outcome {
   int status = -1;  // exit status, or 128 + signal
@@ -56,12 +55,6 @@ class TempDir {
   fs::path path_;
 };
 
-// Every regular file below `root`, by relative path, with its bytes; a
-// symbolic link is listed with the bytes "-> target". Throws when the files
-// hold more than `maxBytes` together, rather than reading them.
-std::map<std::string, std::string> Tree(const fs::path& root,
-                                        std::uintmax_t maxBytes = testing_host::kReadBackBytes);
-
 // The binary under test can be swapped from the environment: QM_TEST_BINARY,
 // when set, is run instead of the `binary` each caller names, and
 // QM_TEST_LAUNCHER, when set, is the command (blank-separated words, such as
@@ -70,6 +63,11 @@ std::map<std::string, std::string> Tree(const fs::path& root,
 // The host the binary under test is built for: "windows" for a .exe,
 // otherwise "linux".
 std::string TestedHost();
+
+// Why the swapped binary or its launcher cannot run here ("wine is not
+// installed"), or empty. Every test of the binary is skipped then, with the
+// reason: the tools of another host may be missing.
+std::string WhyNotRunnable();
 
 // Runs `binary` with `args` in `dir`, standard input closed, within
 // `limits`; as the user `uid` when it is not -1 (the caller must be root
@@ -81,7 +79,7 @@ Outcome RunBinary(const std::string& binary, const std::vector<std::string>& arg
 // process group; Finish waits for it, within the limits counted from Start.
 struct Started {
   int pid;
-  int out;              // the read end of its standard output
+  int out;              // the read end of its standard output, or -1
   std::string command;  // as shown in a failure
   fs::path dir;
   Limits limits;
@@ -90,5 +88,12 @@ struct Started {
 Started Start(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir,
               int uid = -1, const Limits& limits = DefaultLimits());
 Outcome Finish(const Started& started);
+
+// Runs the binary like RunBinary, with its standard output on `out` (a
+// device or a pipe the test holds) instead of read back: Outcome::out stays
+// empty. SIGPIPE has its default action in the run, as in every run.
+Outcome RunBinaryWithOutputOn(int out, const std::string& binary,
+                              const std::vector<std::string>& args, const fs::path& dir,
+                              const Limits& limits = DefaultLimits());
 
 }  // namespace e2e

@@ -38,6 +38,7 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
   const std::regex runtimeError("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
   int checked = 0;
   int closesFailed = 0;
+  int commitsFailed = 0;
   // The long run is two and a half text buffers, in and out.
   for (const Input& input : testing_host::WholeRuns(5 * TextFile::kBufferSize / 2)) {
     FaultHost clean(0, 0);
@@ -104,7 +105,8 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
         }
         // Nothing is renamed after a failed sync: the new file is still the
         // scratch file.
-        if (host.failed() == "Commit") {
+        if (StartsWithText(host.failed(), "Commit SHELL\\upgrade.tmp")) {
+          ++commitsFailed;
           EXPECT_EQ(1u, host.files.count("SHELL\\upgrade.tmp"));
         }
         EXPECT_EQ("not ours\r\n", host.files["OTHER.TXT"]);
@@ -113,8 +115,12 @@ TEST(FaultInjection, NoFailedOperationLosesTheOptionFile) {
       }
     }
   }
-  std::printf("%d injected faults checked, %d of them at the close of upgrade.tmp\n", checked,
-              closesFailed);
+  std::printf(
+      "%d injected faults checked, %d of them at the close of upgrade.tmp, %d at its commit\n",
+      checked, closesFailed, commitsFailed);
+  // Each branch above met the failure it checks.
+  EXPECT_GT(closesFailed, 0);
+  EXPECT_GT(commitsFailed, 0);
 }
 
 }  // namespace

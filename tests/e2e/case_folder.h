@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// A case folder (see README.md): what it lays out and asks for, and the one
+// check of what a run left against it, for every host. The Linux and wine
+// runs check in the test binary; the DOSBox runs hand their results to the
+// case_check tool, which checks with the same code.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/read_bytes.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::string>;  // relative name -> bytes
+
+// Every regular file below `root`, by relative path with "/", with its
+// bytes; a symbolic link is listed with the bytes "-> target". Throws when
+// the files hold more than `maxBytes` together, rather than reading them.
+Files Tree(const fs::path& root, std::uintmax_t maxBytes = testing_host::kReadBackBytes);
+
+// The arguments of the case: one per line of its `args` file (the last
+// line needs no LF); none without the file.
+std::vector<std::string> Arguments(const fs::path& folder);
+
+// Why the case does not run on `host` ("linux", "windows" or "dos"), or
+// empty when it does. A case that holds on some hosts only names them in its
+// `hosts` file; a DOS batch line cannot hold some arguments.
+std::string WhyNotOn(const fs::path& folder, const std::string& host);
+
+// The folder to read the case from: the case folder itself, or, for a case
+// with a `generate` script, a copy of it below `work` in which the script
+// has written the large files. Throws when the script fails.
+fs::path Prepared(const fs::path& folder, const fs::path& work);
+
+// What a run left: the files of its folder, its standard output, and its
+// exit status (none when it did not finish).
+struct Result {
+  Files tree;
+  std::string out;
+  std::optional<int> status;
+};
+
+// A result kept in a folder by a runner: `tree/` the run's folder after the
+// run, `stdout` its standard output, `status` its exit status in decimal
+// (DOS writes these names in upper case: they are found in either case).
+Result ReadResult(const fs::path& folder);
+
+// Every way the result differs from what the case asks for on `host`, each
+// as one text; none when it passes. On DOS names are compared ignoring case,
+// and a name must be in upper case, as DOS creates names, in every part
+// that in/ did not lay out so.
+std::vector<std::string> Check(const fs::path& folder, const Result& result,
+                               const std::string& host);
+
+// Every way a host's result differs from the Linux build's on the same input
+// (the differential test): a name may differ in case, the Linux messages show
+// "\" as "/", and the scratch file of a run that stopped holds what reached
+// the disk, so one of the two need only start the other (each such file counts in `*cut`).
+std::vector<std::string> Compare(const Result& onLinux, const Result& other, int* cut);
+
+}  // namespace e2e
