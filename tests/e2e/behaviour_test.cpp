@@ -348,11 +348,17 @@ TEST_F(OwnFiles, ALargeAclIsGivenWhole) {
     TempDir dir;
     LayCase(folder, dir.path());
     const fs::path cfg = dir.path() / "MY.CFG";
-    std::string entries;
-    for (int i = 0; i < 60; ++i)
-      entries += (i ? "," : "") + std::string("u:") + std::to_string(40000 + i) + ":r";
-    if (system(("setfacl -m " + entries + " " + cfg.string() + " 2>/dev/null").c_str()) != 0)
-      GTEST_SKIP() << "this file system has no ACLs";
+    std::string command = "setfacl -m ";
+    for (int i = 0; i < 60; ++i) {
+      if (i > 0) command += ',';
+      command += "u:";
+      command += std::to_string(40000 + i);
+      command += ":r";
+    }
+    command += ' ';
+    command += cfg.string();
+    command += " 2>/dev/null";
+    if (system(command.c_str()) != 0) GTEST_SKIP() << "this file system has no ACLs";
     std::string acl(65536, '\0');
     ssize_t size = getxattr(cfg.c_str(), "system.posix_acl_access", acl.data(), acl.size());
     ASSERT_GT(size, 60 * 8);

@@ -79,7 +79,8 @@ std::string WhyDosCannotType(const std::vector<std::string>& args) {
 // control and high bytes in hex.
 std::string Shown(const std::string& bytes) {
   std::string shown;
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    unsigned char c = static_cast<unsigned char>(byte);
     if (c == '\r') {
       shown += "\\r";
     } else if (c == '\n') {

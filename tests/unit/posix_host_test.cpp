@@ -638,8 +638,12 @@ TEST_F(PosixHostTest, FullTablesOfOpenFilesGiveTooManyOpenFiles) {
   while ((error = host_.OpenRead("MY.CFG", &h)) == 0 && open.size() < 64) open.push_back(h);
   EXPECT_EQ(4, error);
   std::vector<host::Handle> made;
-  for (int i = 0; (error = host_.Create("T" + std::to_string(i), open[0], &h)) == 0 && i < 64; ++i)
+  for (int i = 0; i < 64; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(name.begin(), 'T');
+    if ((error = host_.Create(name, open[0], &h)) != 0) break;
     made.push_back(h);
+  }
   EXPECT_EQ(4, error);
   for (host::Handle fd : open) host_.Close(fd);
   for (host::Handle fd : made) host_.Close(fd);
