@@ -117,10 +117,10 @@ bool ParseRule(char* text, Rule* rule) {
 void ReadRules() {
   if (ruleCount >= 0) return;
   ruleCount = 0;
-  const char* spec = std::getenv("QM_FAULT");
-  if (spec == nullptr) return;
+  const char* given = std::getenv("QM_FAULT");
+  if (given == nullptr) return;
   static char copy[4096];
-  std::strncpy(copy, spec, sizeof copy - 1);
+  std::strncpy(copy, given, sizeof copy - 1);
   for (char* item = copy; item != nullptr && ruleCount < kMaxRules;) {
     char* next = std::strchr(item, ',');
     if (next != nullptr) *next++ = '\0';
