@@ -45,15 +45,7 @@ else
   bash "$root/scripts/setup.sh" python3
 fi
 [ -x "$linux" ] || { echo "diff-dos: no Linux build at $linux" >&2; exit 1; }
-if [ -z "${QM_CASE_CHECK:-}" ] && [ -f "$build_dir/CMakeCache.txt" ]; then
-  cmake --build "$build_dir" --target case_check >/dev/null
-fi
-[ -x "$check" ] || { echo "diff-dos: no case_check at $check (build the tests first)" >&2; exit 1; }
-dos_com "$root" "$root/build-dos"
-if [ -n "${QM_DOS_NO_INSTALL:-}" ] && [ ! -f "$com" ]; then
-  echo "diff-dos: no program $com to test"
-  exit 77
-fi
+dos_case_tools diff-dos "$root" "$root/build-dos"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_diff.XXXXXX")
 if [ -n "${QM_DOS_KEEP:-}" ]; then echo "== kept in $work"; else trap 'rm -rf "$work"' EXIT; fi

@@ -51,15 +51,7 @@ if [ -n "${QM_DOS_NO_INSTALL:-}" ]; then
 else
   dosbox_install
 fi
-if [ -z "${QM_CASE_CHECK:-}" ] && [ -f "$build_dir/CMakeCache.txt" ]; then
-  cmake --build "$build_dir" --target case_check >/dev/null
-fi
-[ -x "$check" ] || { echo "dos: no case_check at $check (build the tests first)" >&2; exit 1; }
-dos_com "$root" "$build"
-if [ -n "${QM_DOS_NO_INSTALL:-}" ] && [ ! -f "$com" ]; then
-  echo "dos: no program $com to test"
-  exit 77
-fi
+dos_case_tools dos "$root" "$build"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_dos.XXXXXX")
 if [ -n "${QM_DOS_KEEP:-}" ]; then echo "== the DOS drive: $work/C"; else trap 'rm -rf "$work"' EXIT; fi

@@ -6,6 +6,13 @@
 #   dosbox_install           installs dosbox when it is missing
 #   dos_com ROOT BUILD       sets $com: $QM_DOS_COM when set, else the
 #                            QM_UPGRD.COM built from ROOT in BUILD
+#   dos_case_tools WHO ROOT BUILD
+#                            makes sure of $check, the case checker (built
+#                            in the Linux build $build_dir when it has one),
+#                            then dos_com ROOT BUILD; run by ctest
+#                            (QM_DOS_NO_INSTALL), a missing program ends the
+#                            script as skipped (77). WHO names the script in
+#                            its messages
 #   dosbox_conf DIR FILE     writes FILE, a configuration that mounts DIR as
 #                            drive C:, puts C:\BIN on the PATH, runs
 #                            C:\RUN.BAT and ends DOSBox
@@ -33,6 +40,19 @@ dos_com() {
   cmake -S "$1" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$1/cmake/dos.cmake" >/dev/null
   cmake --build "$2" -j8 >/dev/null
   com=$2/QM_UPGRD.COM
+}
+
+# shellcheck disable=SC2154  # $build_dir and $check are the sourcing script's
+dos_case_tools() {
+  if [ -z "${QM_CASE_CHECK:-}" ] && [ -f "$build_dir/CMakeCache.txt" ]; then
+    cmake --build "$build_dir" --target case_check >/dev/null
+  fi
+  [ -x "$check" ] || { echo "$1: no case_check at $check (build the tests first)" >&2; exit 1; }
+  dos_com "$2" "$3"
+  if [ -n "${QM_DOS_NO_INSTALL:-}" ] && [ ! -f "$com" ]; then
+    echo "$1: no program $com to test"
+    exit 77
+  fi
 }
 
 # With -conf DOSBox reads no user configuration. A batch file started from

@@ -60,28 +60,8 @@ dos_status_bat "$drive/ST.BAT"
 run_bat=$drive/RUN.BAT
 printf '@echo off\r\n' >"$run_bat"
 
-passed=0
-failed=0
-skipped=0
-problems=()
-problem() { problems+=("$*"); }
-# verdict NAME: reports the run's problems gathered since the last verdict.
-verdict() {
-  if [ "${#problems[@]}" -eq 0 ]; then
-    echo "ok   $1"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $1"
-    printf '  %s\n' "${problems[@]}"
-    failed=$((failed + 1))
-  fi
-  problems=()
-}
-skip() {
-  echo "skip $1: $2"
-  skipped=$((skipped + 1))
-}
-same() { cmp -s "$1" "$2" || problem "$3 differs from $1"; }
+# shellcheck source=scripts/verdicts.sh
+. "$root/scripts/verdicts.sh"
 
 # run ID DRIVE FOLDER [KB]: a run of QM_UPGRD MY in DRIVE:\FOLDER, its
 # standard output in C:\R\ID.OUT and its status in C:\R\ID.ST; with KB,

@@ -46,22 +46,8 @@ echo "== preparing a wine prefix"
 timeout 180 wineboot -i </dev/null >/dev/null 2>&1
 timeout 60 wineserver -w
 
-passed=0
-failed=0
-problems=()
-problem() { problems+=("$*"); }
-verdict() {
-  if [ "${#problems[@]}" -eq 0 ]; then
-    echo "ok   $1"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $1"
-    printf '  %s\n' "${problems[@]}"
-    failed=$((failed + 1))
-  fi
-  problems=()
-}
-same() { cmp -s "$1" "$2" || problem "$3 differs from $1"; }
+# shellcheck source=scripts/verdicts.sh
+. "$root/scripts/verdicts.sh"
 
 # set_attributes FILE LETTER...: gives FILE the attributes (R, H, S).
 set_attributes() {
