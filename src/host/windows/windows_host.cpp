@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -129,7 +130,15 @@ int WindowsHost::Keep(Slot slot, Handle* handle) {
 }
 
 int WindowsHost::OpenFolder(std::string_view name) {
-  return name.size() >= MAX_PATH ? kPathNotFound : 0;
+  // Every name the run makes in the folder must fit as well as the option
+  // file's: upgrade.tmp, and NAME with a three-letter extension. Refused
+  // here, a name too long for Windows changes nothing.
+  std::size_t folderEnd = name.find_last_of("\\/:");
+  folderEnd = folderEnd == std::string_view::npos ? 0 : folderEnd + 1;
+  std::string_view leaf = name.substr(folderEnd);
+  std::size_t longest = std::max({leaf.size(), sizeof "upgrade.tmp" - 1,
+                                  leaf.substr(0, leaf.find('.')).size() + sizeof ".OLD" - 1});
+  return folderEnd + longest >= MAX_PATH ? kPathNotFound : 0;
 }
 
 int WindowsHost::OpenRead(std::string_view name, Handle* handle) {
