@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/posix/folder_names.h"
@@ -585,6 +588,75 @@ TEST_F(RaceTest, AnotherFileAtTheOptionFilesNameIsRefused) {
   EXPECT_EQ(5, host_.Rename("upgrade.tmp", "NEW"));
   EXPECT_EQ("planted", Get("upgrade.tmp"));
   EXPECT_EQ(0, host_.Close(mine));
+}
+
+// A plain file under a lease (which its owner may take) makes the open
+// that may not wait fail, and the run waits for the lease to go. A named
+// pipe put at the name in that moment is never opened: that open would
+// wait for a writer for ever. The lease let go, the plain file is read.
+TEST_F(RaceTest, APipePutAtALeasedNameIsNeverWaitedOn) {
+  Put("MY.CFG", "settings");
+  Put("MY.KEY", "key");
+  ASSERT_EQ(0, mkfifo("PIPE", 0644));
+  static std::atomic<int> held{-1};
+  static std::atomic<bool> atSeam{false};
+  auto lease = [] {
+    held = open("MY.KEY", O_RDONLY | O_CLOEXEC);
+    return held >= 0 && fcntl(held, F_SETLEASE, F_WRLCK) == 0;
+  };
+  // The lease's break is signalled to its holder, this process.
+  struct sigaction ignore = {}, was;
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &was);
+  if (!lease()) {
+    sigaction(SIGIO, &was, nullptr);
+    GTEST_SKIP() << "this machine gives no lease on a file";
+  }
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  host::Handle h = -1;
+
+  // A writer that comes along ends an open that waits on the pipe.
+  std::atomic<bool> done{false}, waitedOnPipe{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 500 && !done; ++i) {
+      int fd = atSeam ? open("MY.KEY", O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+      if (fd >= 0) {
+        waitedOnPipe = true;
+        close(fd);
+      }
+      usleep(10000);
+    }
+  });
+  AtPoint("read:would-wait", [] {
+    fs::rename("PIPE", "MY.KEY");
+    atSeam = true;
+  });
+  EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
+  done = true;
+  writer.join();
+  EXPECT_FALSE(waitedOnPipe);
+  close(held);
+
+  // Nothing put there: the lease is let go, and the same file is read.
+  fs::remove("MY.KEY");
+  Put("MY.KEY", "key");
+  ASSERT_TRUE(lease());
+  atSeam = false;
+  AtPoint("read:would-wait", [] { atSeam = true; });
+  std::thread holder([] {
+    while (!atSeam) usleep(1000);
+    usleep(50000);
+    fcntl(held, F_SETLEASE, F_UNLCK);
+  });
+  ASSERT_EQ(0, host_.OpenRead("MY.KEY", &h));
+  holder.join();
+  unsigned char got[8] = {};
+  std::size_t n = 0;
+  EXPECT_EQ(0, host_.Read(h, got, sizeof got, &n));
+  EXPECT_EQ("key", std::string(reinterpret_cast<char*>(got), n));
+  EXPECT_EQ(0, host_.Close(h));
+  close(held);
+  sigaction(SIGIO, &was, nullptr);
 }
 
 // A descriptor of a leftover scratch file opened before the run reaches

@@ -188,8 +188,10 @@ int PosixHost::OpenRead(std::string_view name, Handle* handle) {
   int fd = openat(folder_, target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   // A file another program holds a lease on refuses an open that may not
   // wait; a plain file's open waits for the lease to be let go.
-  if (fd < 0 && errno == EWOULDBLOCK)
-    fd = openat(folder_, target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == EWOULDBLOCK) {
+    posix::AtSeam("read:would-wait");
+    if (int error = posix::OpenPlainWaiting(folder_, target, &fd); error != 0) return error;
+  }
   if (fd < 0) return posix::DosError(errno);
   int error = CheckOpened(fd, target);
   int flags = error == 0 ? fcntl(fd, F_GETFL) : 0;
