@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -657,6 +658,37 @@ TEST_F(RaceTest, APipePutAtALeasedNameIsNeverWaitedOn) {
   EXPECT_EQ(0, host_.Close(h));
   close(held);
   sigaction(SIGIO, &was, nullptr);
+}
+
+// Root's run in a folder others can write takes the rights of the option
+// file's owner; another entry put at the name after that, even one of the
+// same user's, is not read with them.
+TEST_F(PosixHostTest, AnotherEntryAtTheNameAfterTheRightsWereTakenIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking another user's rights needs root";
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
+  fs::create_directory("shared");
+  Put("shared/MY.CFG", "settings");
+  Put("shared/OTHER", "another file");
+  for (const char* path : {"shared", "shared/MY.CFG", "shared/OTHER"})
+    ASSERT_EQ(0, chown(path, nobody->pw_uid, nobody->pw_gid));
+  ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
+  pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    int error = host_.OpenFolder("shared/MY.CFG");
+    // What a racing process of that user's does next.
+    if (error == 0 &&
+        (rename("shared/MY.CFG", "shared/MINE") != 0 || symlink("OTHER", "shared/MY.CFG") != 0))
+      _exit(100);
+    host::Handle h;
+    if (error == 0) error = host_.OpenRead("shared/MY.CFG", &h);
+    _exit(error);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(5, WEXITSTATUS(status));
 }
 
 // A descriptor of a leftover scratch file opened before the run reaches

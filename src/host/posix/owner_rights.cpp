@@ -55,7 +55,7 @@ bool OthersCanWrite(int folder) {
   return st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-int TakeOwnersRights(int folder, const std::string& leaf, bool* changed) {
+int TakeOwnersRights(int folder, const std::string& leaf, bool* changed, struct stat* decided) {
   *changed = false;
   if (geteuid() != 0 || !OthersCanWrite(folder)) return 0;
   struct stat st;
@@ -66,6 +66,7 @@ int TakeOwnersRights(int folder, const std::string& leaf, bool* changed) {
   if (st.st_uid == 0) return kAccessDenied;
   int error = BecomeUser(st.st_uid, st.st_gid);
   *changed = error == 0;
+  *decided = st;
   return error;
 }
 

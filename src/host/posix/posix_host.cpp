@@ -57,6 +57,7 @@ void PosixHost::CloseFolder() {
   typedLeaf_.clear();
   foundLeaf_.clear();
   optionSeen_ = false;
+  rightsTaken_ = false;
   for (Known& entry : known_) {
     if (entry.held >= 0) close(entry.held);
     entry = {};
@@ -85,8 +86,11 @@ int PosixHost::OpenFolderOnly(std::string_view name) {
 int PosixHost::OpenFolder(std::string_view name) {
   int error = OpenFolderOnly(name);
   bool changed = false;
-  if (error == 0) error = posix::TakeOwnersRights(folder_, foundLeaf_, &changed);
+  struct stat decided;
+  if (error == 0) error = posix::TakeOwnersRights(folder_, foundLeaf_, &changed, &decided);
   if (error == 0 && changed) {
+    rightsFrom_ = IdentityOf(decided);
+    rightsTaken_ = true;
     // The folder again, now that its permissions are checked with the
     // owner's rights.
     int again = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -162,6 +166,9 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf) {
     return posix::DosError(errno);
   if (fstatat(folder_, leaf.c_str(), &through, 0) != 0) return posix::DosError(errno);
   if (IdentityOf(through) != IdentityOf(st)) return kAccessDenied;
+  // The run's rights were those of the entry then at the name: another one
+  // put there since is not read with them.
+  if (rightsTaken_ && IdentityOf(atName) != rightsFrom_) return kAccessDenied;
   optionSeen_ = true;
   return Remember(leaf, fd, IdentityOf(atName));
 }
