@@ -731,6 +731,24 @@ TEST_F(PosixHostTest, OnlyAPlainFileIsOpenedForReading) {
   alarm(0);
 }
 
+// A companion file larger than DOS can hold would be read for hours (a
+// sparse one costs nothing to make): it counts as one that cannot be
+// opened. One of the largest size DOS can hold is read.
+TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
+  Put("MY.CFG", "settings");
+  Put("MY.KEY", "");
+  Put("MY.COL", "");
+  if (truncate("MY.KEY", off_t(1) << 40) != 0 || truncate("MY.COL", off_t(0xFFFFFFFF)) != 0)
+    GTEST_SKIP() << "this file system holds no sparse file of that size";
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  host::Handle cfg, h;
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &cfg));
+  EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
+  ASSERT_EQ(0, host_.OpenRead("MY.COL", &h));
+  EXPECT_EQ(0, host_.Close(h));
+  EXPECT_EQ(0, host_.Close(cfg));
+}
+
 // Full tables of open files are an error, as everywhere else, not a file
 // the host forgets it has open.
 TEST_F(PosixHostTest, FullTablesOfOpenFilesGiveTooManyOpenFiles) {

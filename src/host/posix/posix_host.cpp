@@ -158,7 +158,11 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf) {
   // folder counts as a file that cannot be opened.
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
   if (const Known* known = Find(leaf)) return known->file == IdentityOf(st) ? 0 : kAccessDenied;
-  if (optionSeen_ || leaf != foundLeaf_) return 0;
+  // A companion file. Its few lines are read to their ends, so a larger
+  // one than DOS can hold (a sparse file of terabytes costs its maker
+  // nothing) would keep the run reading for hours: it counts as one that
+  // cannot be opened.
+  if (optionSeen_ || leaf != foundLeaf_) return st.st_size > kLargestCompanion ? kAccessDenied : 0;
   // The option file at its first open: the name, or the file its link
   // leads to, must be the file opened.
   struct stat atName, through;

@@ -91,6 +91,7 @@ class PosixHost final : public Host {
   bool optionSeen_ = false;   // opened once already
   bool rightsTaken_ = false;  // the owner's, from the entry `rightsFrom_`
   Identity rightsFrom_;
+  static constexpr off_t kLargestCompanion = off_t(0xFFFFFFFF);  // a FAT file's limit
   static constexpr int kMaxKnown = 4;
   Known known_[kMaxKnown];
   static constexpr int kMaxReading = 8;
