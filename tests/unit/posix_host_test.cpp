@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/securebits.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -688,6 +690,31 @@ TEST_F(PosixHostTest, AnotherEntryAtTheNameAfterTheRightsWereTakenIsRefused) {
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(5, WEXITSTATUS(status));
+}
+
+// Root's process told to keep its capabilities across a change of user
+// (as a service manager may set up) would act with root's powers under the
+// owner's name: the run is refused instead.
+TEST_F(PosixHostTest, RightsThatKeepRootsPowersAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking another user's rights needs root";
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
+  fs::create_directory("shared");
+  Put("shared/MY.CFG", "settings");
+  for (const char* path : {"shared", "shared/MY.CFG"})
+    ASSERT_EQ(0, chown(path, nobody->pw_uid, nobody->pw_gid));
+  constexpr int kNoSecureBits = 100;
+  pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    if (prctl(PR_SET_SECUREBITS, SECBIT_NO_SETUID_FIXUP) != 0) _exit(kNoSecureBits);
+    _exit(host_.OpenFolder("shared/MY.CFG"));
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoSecureBits) GTEST_SKIP() << "this machine sets no secure bits";
   EXPECT_EQ(5, WEXITSTATUS(status));
 }
 
