@@ -6,7 +6,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/securebits.h>
+#include <pwd.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +19,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/posix/folder_names.h"
@@ -587,6 +593,131 @@ TEST_F(RaceTest, AnotherFileAtTheOptionFilesNameIsRefused) {
   EXPECT_EQ(0, host_.Close(mine));
 }
 
+// A plain file under a lease (which its owner may take) makes the open
+// that may not wait fail, and the run waits for the lease to go. A named
+// pipe put at the name in that moment is never opened: that open would
+// wait for a writer for ever. The lease let go, the plain file is read.
+TEST_F(RaceTest, APipePutAtALeasedNameIsNeverWaitedOn) {
+  Put("MY.CFG", "settings");
+  Put("MY.KEY", "key");
+  ASSERT_EQ(0, mkfifo("PIPE", 0644));
+  static std::atomic<int> held{-1};
+  static std::atomic<bool> atSeam{false};
+  auto lease = [] {
+    held = open("MY.KEY", O_RDONLY | O_CLOEXEC);
+    return held >= 0 && fcntl(held, F_SETLEASE, F_WRLCK) == 0;
+  };
+  // The lease's break is signalled to its holder, this process.
+  struct sigaction ignore = {}, was;
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &was);
+  if (!lease()) {
+    sigaction(SIGIO, &was, nullptr);
+    GTEST_SKIP() << "this machine gives no lease on a file";
+  }
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  host::Handle h = -1;
+
+  // A writer that comes along ends an open that waits on the pipe.
+  std::atomic<bool> done{false}, waitedOnPipe{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 500 && !done; ++i) {
+      int fd = atSeam ? open("MY.KEY", O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+      if (fd >= 0) {
+        waitedOnPipe = true;
+        close(fd);
+      }
+      usleep(10000);
+    }
+  });
+  AtPoint("read:would-wait", [] {
+    fs::rename("PIPE", "MY.KEY");
+    atSeam = true;
+  });
+  EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
+  done = true;
+  writer.join();
+  EXPECT_FALSE(waitedOnPipe);
+  close(held);
+
+  // Nothing put there: the lease is let go, and the same file is read.
+  fs::remove("MY.KEY");
+  Put("MY.KEY", "key");
+  ASSERT_TRUE(lease());
+  atSeam = false;
+  AtPoint("read:would-wait", [] { atSeam = true; });
+  std::thread holder([] {
+    while (!atSeam) usleep(1000);
+    usleep(50000);
+    fcntl(held, F_SETLEASE, F_UNLCK);
+  });
+  ASSERT_EQ(0, host_.OpenRead("MY.KEY", &h));
+  holder.join();
+  unsigned char got[8] = {};
+  std::size_t n = 0;
+  EXPECT_EQ(0, host_.Read(h, got, sizeof got, &n));
+  EXPECT_EQ("key", std::string(reinterpret_cast<char*>(got), n));
+  EXPECT_EQ(0, host_.Close(h));
+  close(held);
+  sigaction(SIGIO, &was, nullptr);
+}
+
+// Root's run in a folder others can write takes the rights of the option
+// file's owner; another entry put at the name after that, even one of the
+// same user's, is not read with them.
+TEST_F(PosixHostTest, AnotherEntryAtTheNameAfterTheRightsWereTakenIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking another user's rights needs root";
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
+  fs::create_directory("shared");
+  Put("shared/MY.CFG", "settings");
+  Put("shared/OTHER", "another file");
+  for (const char* path : {"shared", "shared/MY.CFG", "shared/OTHER"})
+    ASSERT_EQ(0, chown(path, nobody->pw_uid, nobody->pw_gid));
+  ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
+  pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    int error = host_.OpenFolder("shared/MY.CFG");
+    // What a racing process of that user's does next.
+    if (error == 0 &&
+        (rename("shared/MY.CFG", "shared/MINE") != 0 || symlink("OTHER", "shared/MY.CFG") != 0))
+      _exit(100);
+    host::Handle h;
+    if (error == 0) error = host_.OpenRead("shared/MY.CFG", &h);
+    _exit(error);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(5, WEXITSTATUS(status));
+}
+
+// Root's process told to keep its capabilities across a change of user
+// (as a service manager may set up) would act with root's powers under the
+// owner's name: the run is refused instead.
+TEST_F(PosixHostTest, RightsThatKeepRootsPowersAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking another user's rights needs root";
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
+  fs::create_directory("shared");
+  Put("shared/MY.CFG", "settings");
+  for (const char* path : {"shared", "shared/MY.CFG"})
+    ASSERT_EQ(0, chown(path, nobody->pw_uid, nobody->pw_gid));
+  constexpr int kNoSecureBits = 100;
+  pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    if (prctl(PR_SET_SECUREBITS, SECBIT_NO_SETUID_FIXUP) != 0) _exit(kNoSecureBits);
+    _exit(host_.OpenFolder("shared/MY.CFG"));
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoSecureBits) GTEST_SKIP() << "this machine sets no secure bits";
+  EXPECT_EQ(5, WEXITSTATUS(status));
+}
+
 // A descriptor of a leftover scratch file opened before the run reaches
 // nothing of what the run writes.
 TEST_F(PosixHostTest, ALeftoverOpenedBeforeTheRunSeesNothingOfIt) {
@@ -625,6 +756,24 @@ TEST_F(PosixHostTest, OnlyAPlainFileIsOpenedForReading) {
   EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
   EXPECT_EQ(5, host_.OpenRead("MY.DIR", &h));
   alarm(0);
+}
+
+// A companion file larger than DOS can hold would be read for hours (a
+// sparse one costs nothing to make): it counts as one that cannot be
+// opened. One of the largest size DOS can hold is read.
+TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
+  Put("MY.CFG", "settings");
+  Put("MY.KEY", "");
+  Put("MY.COL", "");
+  if (truncate("MY.KEY", off_t(1) << 40) != 0 || truncate("MY.COL", off_t(0xFFFFFFFF)) != 0)
+    GTEST_SKIP() << "this file system holds no sparse file of that size";
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  host::Handle cfg, h;
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &cfg));
+  EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
+  ASSERT_EQ(0, host_.OpenRead("MY.COL", &h));
+  EXPECT_EQ(0, host_.Close(h));
+  EXPECT_EQ(0, host_.Close(cfg));
 }
 
 // Full tables of open files are an error, as everywhere else, not a file

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,13 +40,25 @@ std::vector<gid_t> GroupsOf(uid_t user, gid_t group, gid_t* primary) {
   return {entry->pw_gid};
 }
 
+// Whether the process is left with none of root's powers. A process set up
+// to keep its capabilities across a change of user (secure bits a service
+// manager may set) would otherwise act with them under the owner's name.
+bool KeptNoPowers() {
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const __user_cap_data_struct& part : data)
+    if (part.effective != 0 || part.permitted != 0) return false;
+  return true;
+}
+
 int BecomeUser(uid_t user, gid_t group) {
   gid_t primary = group;
   std::vector<gid_t> groups = GroupsOf(user, group, &primary);
   if (setgroups(groups.size(), groups.data()) != 0) return kAccessDenied;
   if (setresgid(primary, primary, primary) != 0) return kAccessDenied;
   if (setresuid(user, user, user) != 0) return kAccessDenied;
-  return 0;
+  return KeptNoPowers() ? 0 : kAccessDenied;
 }
 
 }  // namespace
@@ -55,7 +69,7 @@ bool OthersCanWrite(int folder) {
   return st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-int TakeOwnersRights(int folder, const std::string& leaf, bool* changed) {
+int TakeOwnersRights(int folder, const std::string& leaf, bool* changed, struct stat* decided) {
   *changed = false;
   if (geteuid() != 0 || !OthersCanWrite(folder)) return 0;
   struct stat st;
@@ -66,6 +80,7 @@ int TakeOwnersRights(int folder, const std::string& leaf, bool* changed) {
   if (st.st_uid == 0) return kAccessDenied;
   int error = BecomeUser(st.st_uid, st.st_gid);
   *changed = error == 0;
+  *decided = st;
   return error;
 }
 

@@ -2,6 +2,8 @@
 // The run's rights in a folder that others can write.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace host::posix {
@@ -16,8 +18,8 @@ bool OthersCanWrite(int folder);
 // as nothing there is safe to act on with root's rights; another user's
 // makes the process that user for good: their supplementary groups, group
 // and user, in that order. A missing one is file not found.
-// `*changed` tells whether the rights were taken. Any other run changes
-// nothing.
-int TakeOwnersRights(int folder, const std::string& leaf, bool* changed);
+// `*changed` tells whether the rights were taken, and `*decided` is then
+// the entry at the name that decided. Any other run changes nothing.
+int TakeOwnersRights(int folder, const std::string& leaf, bool* changed, struct stat* decided);
 
 }  // namespace host::posix

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "host/posix/plain_io.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +36,27 @@ int WriteAll(int fd, const unsigned char* data, std::size_t size) {
     size -= std::size_t(n);
   }
   return 0;
+}
+
+int OpenPlainWaiting(int folder, const std::string& name, int* fd) {
+  *fd = -1;
+  // A place alone neither waits nor breaks a lease; the file it holds is
+  // then opened through it, not through the name again.
+  int place = openat(folder, name.c_str(), O_PATH | O_CLOEXEC);
+  if (place < 0) return DosError(errno);
+  struct stat st;
+  int error = fstat(place, &st) != 0 ? DosError(errno) : 0;
+  if (error == 0 && !S_ISREG(st.st_mode)) error = kAccessDenied;
+  if (error == 0) {
+    char through[32];
+    snprintf(through, sizeof through, "/proc/self/fd/%d", place);
+    *fd = open(through, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    // Without the process file system the file cannot be reached but by
+    // its name: it is refused as the lease refused it.
+    if (*fd < 0) error = errno == ENOENT ? DosError(EWOULDBLOCK) : DosError(errno);
+  }
+  close(place);
+  return error;
 }
 
 }  // namespace host::posix

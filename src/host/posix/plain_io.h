@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace host::posix {
 
@@ -10,5 +11,10 @@ namespace host::posix {
 int ReadSome(int fd, unsigned char* buffer, std::size_t size, std::size_t* got);
 // All `size` bytes; a write that stores nothing is a disk write error.
 int WriteAll(int fd, const unsigned char* data, std::size_t size);
+// Opens `name` in `folder` for reading with an open that may wait, as one
+// that may not was refused for a lease: only when it is a plain file, and
+// that very file, so that nothing put at the name meanwhile (a named pipe)
+// can make the run wait for ever. A lease's wait is bounded by the system.
+int OpenPlainWaiting(int folder, const std::string& name, int* fd);
 
 }  // namespace host::posix

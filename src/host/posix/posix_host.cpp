@@ -57,6 +57,7 @@ void PosixHost::CloseFolder() {
   typedLeaf_.clear();
   foundLeaf_.clear();
   optionSeen_ = false;
+  rightsTaken_ = false;
   for (Known& entry : known_) {
     if (entry.held >= 0) close(entry.held);
     entry = {};
@@ -85,8 +86,11 @@ int PosixHost::OpenFolderOnly(std::string_view name) {
 int PosixHost::OpenFolder(std::string_view name) {
   int error = OpenFolderOnly(name);
   bool changed = false;
-  if (error == 0) error = posix::TakeOwnersRights(folder_, foundLeaf_, &changed);
+  struct stat decided;
+  if (error == 0) error = posix::TakeOwnersRights(folder_, foundLeaf_, &changed, &decided);
   if (error == 0 && changed) {
+    rightsFrom_ = IdentityOf(decided);
+    rightsTaken_ = true;
     // The folder again, now that its permissions are checked with the
     // owner's rights.
     int again = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -154,7 +158,11 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf) {
   // folder counts as a file that cannot be opened.
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
   if (const Known* known = Find(leaf)) return known->file == IdentityOf(st) ? 0 : kAccessDenied;
-  if (optionSeen_ || leaf != foundLeaf_) return 0;
+  // A companion file. Its few lines are read to their ends, so a larger
+  // one than DOS can hold (a sparse file of terabytes costs its maker
+  // nothing) would keep the run reading for hours: it counts as one that
+  // cannot be opened.
+  if (optionSeen_ || leaf != foundLeaf_) return st.st_size > kLargestCompanion ? kAccessDenied : 0;
   // The option file at its first open: the name, or the file its link
   // leads to, must be the file opened.
   struct stat atName, through;
@@ -162,6 +170,9 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf) {
     return posix::DosError(errno);
   if (fstatat(folder_, leaf.c_str(), &through, 0) != 0) return posix::DosError(errno);
   if (IdentityOf(through) != IdentityOf(st)) return kAccessDenied;
+  // The run's rights were those of the entry then at the name: another one
+  // put there since is not read with them.
+  if (rightsTaken_ && IdentityOf(atName) != rightsFrom_) return kAccessDenied;
   optionSeen_ = true;
   return Remember(leaf, fd, IdentityOf(atName));
 }
@@ -188,8 +199,10 @@ int PosixHost::OpenRead(std::string_view name, Handle* handle) {
   int fd = openat(folder_, target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   // A file another program holds a lease on refuses an open that may not
   // wait; a plain file's open waits for the lease to be let go.
-  if (fd < 0 && errno == EWOULDBLOCK)
-    fd = openat(folder_, target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == EWOULDBLOCK) {
+    posix::AtSeam("read:would-wait");
+    if (int error = posix::OpenPlainWaiting(folder_, target, &fd); error != 0) return error;
+  }
   if (fd < 0) return posix::DosError(errno);
   int error = CheckOpened(fd, target);
   int flags = error == 0 ? fcntl(fd, F_GETFL) : 0;

@@ -85,10 +85,13 @@ class PosixHost final : public Host {
   int CheckOpened(int fd, const std::string& leaf);
 
   int folder_ = -1;
-  std::string folderName_;   // as typed, with "/"
-  std::string typedLeaf_;    // the option file's name as typed
-  std::string foundLeaf_;    // and as found on the disk
-  bool optionSeen_ = false;  // opened once already
+  std::string folderName_;    // as typed, with "/"
+  std::string typedLeaf_;     // the option file's name as typed
+  std::string foundLeaf_;     // and as found on the disk
+  bool optionSeen_ = false;   // opened once already
+  bool rightsTaken_ = false;  // the owner's, from the entry `rightsFrom_`
+  Identity rightsFrom_;
+  static constexpr off_t kLargestCompanion = off_t(0xFFFFFFFF);  // a FAT file's limit
   static constexpr int kMaxKnown = 4;
   Known known_[kMaxKnown];
   static constexpr int kMaxReading = 8;
