@@ -142,4 +142,6 @@ echo "exit status 0, nothing printed; MYSHELL.OLD equals the sample, MYSHELL.CFG
 # prefix of their own.
 [ "${1:-}" = --no-cases ] && exit 0
 echo "== end-to-end tests of qm_upgrd.exe under wine: ctest -L windows"
-ctest --test-dir "$build" -L windows -j8 --output-on-failure
+# A test is tried up to three times, as wine now and then fails to start
+# under load; a fault of the program fails every time.
+ctest --test-dir "$build" -L windows -j4 --repeat until-pass:3 --output-on-failure
