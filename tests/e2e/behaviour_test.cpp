@@ -271,7 +271,7 @@ TEST_F(WithUsers, EveryCaseGivesItsResultOnAFileSystemWithoutAcls) {
   }
 }
 
-// There, root gives the new file the owner's owner, group and mode too.
+// There, root gives the new file the option file's owner, group and mode too.
 TEST_F(WithUsers, RootUpgradesAUsersFileOnAFileSystemWithoutAcls) {
   for (const char* folder : {kSectioned, kLegacyWithCompanions}) {
     SCOPED_TRACE(folder);
