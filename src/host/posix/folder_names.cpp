@@ -28,6 +28,13 @@ bool AllLettersLower(std::string_view text) {
   return anyLetter;
 }
 
+// Where the name part of a file name ends: at its first dot, else at its
+// end.
+std::size_t NameEnd(std::string_view leaf) {
+  std::size_t dot = leaf.find('.');
+  return dot == std::string_view::npos ? leaf.size() : dot;
+}
+
 bool Exists(int folder, const std::string& leaf) {
   struct stat st;
   return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -114,12 +121,7 @@ std::string MatchInFolder(int folder, std::string_view leaf) {
 }
 
 std::string SpelledLike(std::string_view leaf, std::string_view typed, std::string_view found) {
-  std::size_t dot = leaf.find('.');
-  if (dot == std::string_view::npos) dot = leaf.size();
-  std::size_t typedDot = typed.find('.');
-  if (typedDot == std::string_view::npos) typedDot = typed.size();
-  std::size_t foundDot = found.find('.');
-  if (foundDot == std::string_view::npos) foundDot = found.size();
+  std::size_t dot = NameEnd(leaf), typedDot = NameEnd(typed), foundDot = NameEnd(found);
   if (found.empty() || !SameIgnoringCase(leaf.substr(0, dot), typed.substr(0, typedDot)) ||
       !SameIgnoringCase(found.substr(0, foundDot), typed.substr(0, typedDot)))
     return std::string(leaf);

@@ -64,6 +64,19 @@ void PosixHost::CloseFolder() {
   }
 }
 
+namespace {
+
+// The folder `path`, relative to `at`, for reading; one its user may
+// search but not read only as a place: its names are then taken as given,
+// and its sync is a sync of everything. -1, with errno, when neither opens.
+int OpenFolderAt(int at, const char* path) {
+  int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd;
+}
+
+}  // namespace
+
 int PosixHost::OpenFolderOnly(std::string_view name) {
   CloseFolder();
   // The whole name is refused past the system's limit, as the system
@@ -71,10 +84,7 @@ int PosixHost::OpenFolderOnly(std::string_view name) {
   if (name.size() >= PATH_MAX) return posix::DosError(ENAMETOOLONG);
   posix::HostName parts = posix::SplitName(name);
   std::string path = posix::MatchFolderPath(parts.folder);
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A folder its user may search but not read: its names are taken as
-  // given, and its sync is a sync of everything.
-  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int fd = OpenFolderAt(AT_FDCWD, path.c_str());
   if (fd < 0) return errno == ENOENT ? kPathNotFound : posix::DosError(errno);
   folder_ = fd;
   folderName_ = parts.folder;
@@ -93,9 +103,7 @@ int PosixHost::OpenFolder(std::string_view name) {
     rightsTaken_ = true;
     // The folder again, now that its permissions are checked with the
     // owner's rights.
-    int again = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (again < 0 && errno == EACCES)
-      again = openat(folder_, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int again = OpenFolderAt(folder_, ".");
     if (again < 0) {
       error = posix::DosError(errno);
     } else {
