@@ -49,22 +49,51 @@ timeout 60 wineserver -w
 # shellcheck source=scripts/verdicts.sh
 . "$root/scripts/verdicts.sh"
 
+# wine's loader now and then fails to start a program under load, and
+# ATTRIB says nothing by its status, so each use of it below is tried up to
+# three times, until it shows the file.
+#
+# attrib_line FILE [+LETTER]: ATTRIB's line for FILE, after setting the
+# attribute LETTER when it is given.
+attrib_line() {
+  local file=$1 _ out
+  shift
+  for _ in 1 2 3; do
+    if [ "$#" -gt 0 ]; then
+      (cd "$(dirname "$file")" && timeout 60 wine attrib "$@" "$(basename "$file")" </dev/null) \
+        >/dev/null 2>&1 || continue
+    fi
+    out=$( (cd "$(dirname "$file")" && timeout 60 wine attrib "$(basename "$file")" </dev/null) 2>/dev/null) || continue
+    out=$(printf '%s\n' "$out" | tr -d '\r' | grep -F "\\$(basename "$file")") || continue
+    printf '%s\n' "$out"
+    return 0
+  done
+  echo "ATTRIB did not show $file" >&2
+  return 1
+}
 # set_attributes FILE LETTER...: gives FILE the attributes (R, H, S).
 set_attributes() {
   local file=$1 letter
   shift
-  for letter in "$@"; do (cd "$(dirname "$file")" && timeout 60 wine attrib "+$letter" "$(basename "$file")" </dev/null); done
+  for letter in "$@"; do attrib_line "$file" "+$letter" >/dev/null; done
 }
 # attributes FILE: its attribute letters as ATTRIB shows them, sorted.
 attributes() {
-  (cd "$(dirname "$1")" && timeout 60 wine attrib "$(basename "$1")" </dev/null) |
-    sed 's/[A-Za-z]:\\.*//' | tr -dc 'AHRS' | fold -w1 | sort | tr -d '\n'
+  local line
+  line=$(attrib_line "$1") || return 1
+  printf '%s\n' "${line%%[A-Za-z]:\\*}" | tr -dc 'AHRS' | fold -w1 | sort | tr -d '\n'
 }
 # upgrade DIR: runs qm_upgrd MY in DIR; its status in $status, its output
-# in $output.
+# in $output. Status 127 is wine's own, when its loader did not start the
+# program, which never ends with it; the run is then tried again, up to
+# three times.
 upgrade() {
-  status=0
-  output=$(cd "$1" && timeout 60 wine "$exe" MY </dev/null) || status=$?
+  local _
+  for _ in 1 2 3; do
+    status=0
+    output=$(cd "$1" && timeout 60 wine "$exe" MY </dev/null) || status=$?
+    [ "$status" -eq 127 ] || return 0
+  done
 }
 
 # A read-only sectioned file.
@@ -80,8 +109,10 @@ upgrade "$dir"
 same "$cases/v24-full-tex-install/in/MY.CFG" "$dir/MY.OLD" MY.OLD
 same "$cases/v24-full-tex-install/out/MY.CFG" "$dir/MY.CFG" MY.CFG
 [ ! -e "$dir/upgrade.tmp" ] || problem "upgrade.tmp is left behind"
-[ "$(attributes "$dir/MY.CFG")" = AR ] || problem "MY.CFG has attributes '$(attributes "$dir/MY.CFG")', not AR"
-[ "$(attributes "$dir/MY.OLD")" = "$before" ] || problem "MY.OLD has attributes '$(attributes "$dir/MY.OLD")'"
+got=$(attributes "$dir/MY.CFG") || got=unknown
+[ "$got" = AR ] || problem "MY.CFG has attributes '$got', not AR"
+got=$(attributes "$dir/MY.OLD") || got=unknown
+[ "$got" = "$before" ] || problem "MY.OLD has attributes '$got', not $before"
 verdict "a read-only sectioned file"
 
 # A read-only, hidden and system legacy file.
@@ -98,8 +129,10 @@ same "$cases/leg-v22-companions/out/MY.CFG" "$dir/MY.CFG" MY.CFG
 same "$cases/leg-v22-companions/in/MY.COL" "$dir/MY.COL" MY.COL
 same "$cases/leg-v22-companions/in/MY.KEY" "$dir/MY.KEY" MY.KEY
 [ "$(find "$dir" -type f | wc -l)" -eq 4 ] || problem "files left: $(ls "$dir")"
-[ "$(attributes "$dir/MY.CFG")" = AHRS ] || problem "MY.CFG has attributes '$(attributes "$dir/MY.CFG")', not AHRS"
-[ "$(attributes "$dir/MY.OLD")" = "$before" ] || problem "MY.OLD has attributes '$(attributes "$dir/MY.OLD")'"
+got=$(attributes "$dir/MY.CFG") || got=unknown
+[ "$got" = AHRS ] || problem "MY.CFG has attributes '$got', not AHRS"
+got=$(attributes "$dir/MY.OLD") || got=unknown
+[ "$got" = "$before" ] || problem "MY.OLD has attributes '$got', not $before"
 verdict "a read-only, hidden and system legacy file"
 
 # A read-only scratch file left behind.
@@ -113,7 +146,8 @@ upgrade "$dir"
 [[ "$output" == "Runtime error 005 at "* ]] || problem "it printed: $output"
 same "$cases/v24-full-tex-install/in/MY.CFG" "$dir/MY.CFG" MY.CFG
 [ "$(cat "$dir/upgrade.tmp")" = $'left behind\r' ] || problem "upgrade.tmp was changed"
-[[ "$(attributes "$dir/upgrade.tmp")" == *R* ]] || problem "upgrade.tmp is no longer read-only"
+got=$(attributes "$dir/upgrade.tmp") || got=unknown
+[[ "$got" == *R* ]] || problem "upgrade.tmp is no longer read-only (attributes '$got')"
 [ ! -e "$dir/MY.OLD" ] || problem "MY.OLD exists"
 verdict "a read-only upgrade.tmp is refused"
 
