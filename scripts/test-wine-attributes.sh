@@ -45,6 +45,9 @@ trap cleanup EXIT
 echo "== preparing a wine prefix"
 timeout 180 wineboot -i </dev/null >/dev/null 2>&1
 timeout 60 wineserver -w
+# The server stays up between the runs, rather than ending after each and
+# meeting the next start on its way out.
+wineserver -p
 
 # shellcheck source=scripts/verdicts.sh
 . "$root/scripts/verdicts.sh"
