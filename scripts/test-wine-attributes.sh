@@ -86,6 +86,13 @@ attributes() {
   line=$(attrib_line "$1") || return 1
   printf '%s\n' "${line%%[A-Za-z]:\\*}" | tr -dc 'AHRS' | fold -w1 | sort | tr -d '\n'
 }
+# has_attributes FILE WANT: notes a problem unless FILE's attribute letters
+# are WANT.
+has_attributes() {
+  local got
+  got=$(attributes "$1") || got=unknown
+  [ "$got" = "$2" ] || problem "$(basename "$1") has attributes '$got', not $2"
+}
 # upgrade DIR: runs qm_upgrd MY in DIR; its status in $status, its output
 # in $output. Status 127 is wine's own, when its loader did not start the
 # program, which never ends with it; the run is then tried again, up to
@@ -112,10 +119,8 @@ upgrade "$dir"
 same "$cases/v24-full-tex-install/in/MY.CFG" "$dir/MY.OLD" MY.OLD
 same "$cases/v24-full-tex-install/out/MY.CFG" "$dir/MY.CFG" MY.CFG
 [ ! -e "$dir/upgrade.tmp" ] || problem "upgrade.tmp is left behind"
-got=$(attributes "$dir/MY.CFG") || got=unknown
-[ "$got" = AR ] || problem "MY.CFG has attributes '$got', not AR"
-got=$(attributes "$dir/MY.OLD") || got=unknown
-[ "$got" = "$before" ] || problem "MY.OLD has attributes '$got', not $before"
+has_attributes "$dir/MY.CFG" AR
+has_attributes "$dir/MY.OLD" "$before"
 verdict "a read-only sectioned file"
 
 # A read-only, hidden and system legacy file.
@@ -132,10 +137,8 @@ same "$cases/leg-v22-companions/out/MY.CFG" "$dir/MY.CFG" MY.CFG
 same "$cases/leg-v22-companions/in/MY.COL" "$dir/MY.COL" MY.COL
 same "$cases/leg-v22-companions/in/MY.KEY" "$dir/MY.KEY" MY.KEY
 [ "$(find "$dir" -type f | wc -l)" -eq 4 ] || problem "files left: $(ls "$dir")"
-got=$(attributes "$dir/MY.CFG") || got=unknown
-[ "$got" = AHRS ] || problem "MY.CFG has attributes '$got', not AHRS"
-got=$(attributes "$dir/MY.OLD") || got=unknown
-[ "$got" = "$before" ] || problem "MY.OLD has attributes '$got', not $before"
+has_attributes "$dir/MY.CFG" AHRS
+has_attributes "$dir/MY.OLD" "$before"
 verdict "a read-only, hidden and system legacy file"
 
 # A read-only scratch file left behind.
