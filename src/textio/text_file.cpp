@@ -192,6 +192,10 @@ void WriteMessageLine(std::string_view line) {
   if (error != 0) Abort(error, Loc::kWriteStdout);
 }
 
+void DiagnoseLine(std::string_view name, std::string_view cause) {
+  Host().WriteDiagnostic(ShownName(name).view(), cause);
+}
+
 void WriteUnchecked(std::string_view line) {
   Host().WriteStdout(line);
   Host().WriteStdout("\r\n");

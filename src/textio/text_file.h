@@ -138,5 +138,12 @@ template <typename... Parts>
 void WriteMessage(const Parts&... parts) {
   WriteMessageLine(Join(parts...));
 }
+// A line on standard error about the file `name` (as typed, shown as a
+// message shows it) and the cause, where the host has such a stream.
+void DiagnoseLine(std::string_view name, std::string_view cause);
+template <typename... Parts>
+void Diagnose(std::string_view name, const Parts&... cause) {
+  DiagnoseLine(name, Join(cause...));
+}
 // The usage lines: their writes are not checked.
 void WriteUnchecked(std::string_view line);

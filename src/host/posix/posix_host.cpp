@@ -354,6 +354,12 @@ int PosixHost::WriteStdout(std::string_view text) {
                          text.size());
 }
 
+void PosixHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
+  std::string line = "qm_upgrd: ";
+  line.append(name).append(": ").append(cause).append("\n");
+  posix::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+}
+
 void PosixHost::ShowName(char* name, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i)
     if (name[i] == '\\') name[i] = '/';

@@ -39,6 +39,7 @@ class PosixHost final : public Host {
   int CommitFolder(std::string_view name) override;
   void* Resize(void* block, std::size_t size) override;
   int WriteStdout(std::string_view text) override;
+  void WriteDiagnostic(std::string_view name, std::string_view cause) override;
   void ShowName(char* name, std::size_t size) override;
   [[noreturn]] void Exit(int status) override;
 

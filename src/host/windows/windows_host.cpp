@@ -303,6 +303,13 @@ int WindowsHost::WriteStdout(std::string_view text) {
   return WriteAll(stdout_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
+void WindowsHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
+  std::string line = "qm_upgrd: ";
+  line.append(name).append(": ").append(cause).append("\r\n");
+  WriteAll(GetStdHandle(STD_ERROR_HANDLE), reinterpret_cast<const unsigned char*>(line.data()),
+           line.size());
+}
+
 // A name is shown as it was typed.
 void WindowsHost::ShowName(char* /*name*/, std::size_t /*size*/) {}
 
