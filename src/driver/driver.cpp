@@ -74,7 +74,7 @@ void RunUpgrade(std::string_view commandTail) {
   // The run works in the option file's folder from here on; failing to
   // open it is failing to open the option file.
   int error = OpenFolder(G.CfgName);
-  if (error == 0) error = OpenGuarded(G.CfgFile, Loc::kOpenOptionFile);
+  if (error == 0) error = OpenGuarded(G.CfgFile, host::FileRole::kOptionFile, Loc::kOpenOptionFile);
   if (error != 0) {
     WriteMessage("Error opening configuration file.");
     // The reason is not shown, but a calling script learns of the failure.

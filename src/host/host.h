@@ -33,13 +33,25 @@ inline constexpr std::size_t kMaxFolder = QM_FOLDER_CAPACITY;
 // Whole names: the folder, a name of 8 characters and an extension of 4.
 inline constexpr std::size_t kMaxName = kMaxFolder + 12;
 
+// What the core opens for reading, so that each host applies its own rules
+// to each kind of file.
+enum class FileRole {
+  // The file at the option file's name: the user's option file, and in a
+  // legacy upgrade the sectioned file that took its name.
+  kOptionFile,
+  // NAME.COL or NAME.KEY beside a legacy option file: read when it is
+  // there and fit to read, else the defaults are written.
+  kCompanion,
+};
+
 // Every operation returns 0 on success or a DOS error number.
 class Host {
  public:
   // Opens the folder that holds the file `name`; every later operation of
   // the run is made in it. A host without such handles does nothing here.
   virtual int OpenFolder(std::string_view /*name*/) { return 0; }
-  virtual int OpenRead(std::string_view name, Handle* handle) = 0;
+  // Opens the file `name`, which the core opens as `role`, for reading.
+  virtual int OpenRead(std::string_view name, FileRole role, Handle* handle) = 0;
   // Creates the file or empties an existing one, owned like the file open
   // as `like` and with its permissions where the host has such things, but
   // writable by its owner while it is written. Never follows a link, never

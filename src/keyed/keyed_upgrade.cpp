@@ -41,7 +41,7 @@ void DispatchSection() {
 void StartKeyedFile() {
   AssignName(G.TmpFile, ScratchFileName());
   Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchKeyed);  // the option file is open
-  OpenRead(G.CfgFile, Loc::kReopenSectioned);
+  OpenRead(G.CfgFile, host::FileRole::kOptionFile, Loc::kReopenSectioned);
   SkipLine(G.CfgFile);  // the header, not examined again
   Emit("[Quillmar V2.5]");
 }

@@ -4,6 +4,7 @@
 // legacy file is kept as NAME.OLD and the sectioned file takes its name.
 #include <string_view>
 
+#include "host/host.h"
 #include "legacy/legacy_upgrade.h"
 #include "state/file_names.h"
 #include "state/run_state.h"
@@ -61,10 +62,20 @@ void KeepLegacyFile() {
   RenameFile(G.CfgName, KeptFileName(), Loc::kRenameLegacyToOld);
 }
 
+// Opens a companion file, whose defaults are written when it cannot be: a
+// missing one says nothing, one the host refused says which and why, on
+// standard error (standard output stays as it is).
+bool OpenCompanion(std::string_view name, Loc loc, std::string_view defaults) {
+  AssignName(G.CfgFile, name);
+  if (OpenGuarded(G.CfgFile, host::FileRole::kCompanion, loc) == 0) return true;
+  std::string_view reason = host::Current().LastReason();
+  if (!reason.empty()) Diagnose(name, reason, ", not read; the default ", defaults, " are used");
+  return false;
+}
+
 void WriteVideoFromColourFile() {
   PathString colourName = ColourFileName();
-  AssignName(G.CfgFile, colourName);
-  if (OpenGuarded(G.CfgFile, Loc::kOpenColourFile) != 0) return;
+  if (!OpenCompanion(colourName.view(), Loc::kOpenColourFile, "colours")) return;
   ReadLine(G.CfgFile, G.Line);
   if (G.Line.view() == "ColorConfiguration") {
     Emit("[Video]");
@@ -85,8 +96,7 @@ void WriteVideoFromColourFile() {
 
 void WriteEditorFromKeyFile() {
   Emit("[Editor]");
-  AssignName(G.CfgFile, KeyFileName());
-  if (OpenGuarded(G.CfgFile, Loc::kOpenKeyFile) == 0) {
+  if (OpenCompanion(KeyFileName().view(), Loc::kOpenKeyFile, "key macros")) {
     for (int key = 0; key < 10; ++key) {
       ReadLine(G.CfgFile, G.Line);
       Emit(G.Line);
@@ -111,7 +121,7 @@ void SwapInSectionedFile() {
   PutScratchFileInPlace(
       {Loc::kCommitScratchLegacy, Loc::kCloseScratchLegacy, Loc::kRenameScratchToSectioned});
   AssignName(G.CfgFile, G.CfgName);
-  OpenRead(G.CfgFile, Loc::kOpenSectioned);
+  OpenRead(G.CfgFile, host::FileRole::kOptionFile, Loc::kOpenSectioned);
   SkipLine(G.CfgFile);
 }
 

@@ -49,7 +49,7 @@ void ScanLegacyFile() {
 // sectioned file into the scratch file.
 void StartSecondPass() {
   Close(G.CfgFile, Loc::kCloseLegacyScan);
-  OpenRead(G.CfgFile, Loc::kReopenLegacy);
+  OpenRead(G.CfgFile, host::FileRole::kOptionFile, Loc::kReopenLegacy);
   Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchLegacy);
 }
 

@@ -66,16 +66,16 @@ int OpenFolder(std::string_view name) {
   return Host().OpenFolder(name);
 }
 
-int OpenGuarded(TextFile& file, Loc loc) {
+int OpenGuarded(TextFile& file, host::FileRole role, Loc loc) {
   CloseIfOpen(file, loc);
   host::Handle handle = 0;
-  int error = Host().OpenRead(file.name, &handle);
+  int error = Host().OpenRead(file.name, role, &handle);
   if (error == 0) Opened(file, TextFile::Mode::kReading, handle, loc);
   return error;
 }
 
-void OpenRead(TextFile& file, Loc loc) {
-  int error = OpenGuarded(file, loc);
+void OpenRead(TextFile& file, host::FileRole role, Loc loc) {
+  int error = OpenGuarded(file, role, loc);
   if (error != 0) Abort(error, loc);
 }
 

@@ -50,11 +50,12 @@ void AssignName(TextFile& file, std::string_view name);
 // Opens the folder that holds the file `name`, where the run then works.
 // Guarded: gives the DOS error number, 0 on success.
 int OpenFolder(std::string_view name);
-// Opens for reading, closing the file first if it is open. Guarded: gives
-// the DOS error number, 0 on success, and never ends the run.
-int OpenGuarded(TextFile& file, Loc loc);
+// Opens for reading as `role` (what the file is to the run), closing the
+// file first if it is open. Guarded: gives the DOS error number, 0 on
+// success, and never ends the run.
+int OpenGuarded(TextFile& file, host::FileRole role, Loc loc);
 // Opens for reading from the start, closing the file first if it is open.
-void OpenRead(TextFile& file, Loc loc);
+void OpenRead(TextFile& file, host::FileRole role, Loc loc);
 // Creates the file (or empties it), closing it first if it is open. It is
 // owned like `like`, which is open, and takes its permissions.
 void Create(TextFile& file, const TextFile& like, Loc loc);

@@ -20,9 +20,9 @@ int FaultHost::OpenFolder(std::string_view name) {
   return MemoryHost::OpenFolder(name);
 }
 
-int FaultHost::OpenRead(std::string_view name, host::Handle* handle) {
+int FaultHost::OpenRead(std::string_view name, host::FileRole role, host::Handle* handle) {
   if (Fails("Open " + std::string(name))) return error_;
-  int error = MemoryHost::OpenRead(name, handle);
+  int error = MemoryHost::OpenRead(name, role, handle);
   if (error == 0) open_[*handle] = std::string(name.substr(0, host::kMaxName));
   return error;
 }

@@ -26,7 +26,7 @@ class FaultHost : public MemoryHost {
   const std::string& touchedOpenFile() const { return touchedOpen_; }
 
   int OpenFolder(std::string_view name) override;
-  int OpenRead(std::string_view name, host::Handle* handle) override;
+  int OpenRead(std::string_view name, host::FileRole role, host::Handle* handle) override;
   int Create(std::string_view name, host::Handle like, host::Handle* handle) override;
   int Read(host::Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
   int Write(host::Handle handle, const unsigned char* data, std::size_t size) override;

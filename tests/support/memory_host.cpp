@@ -11,7 +11,13 @@ std::string Cut(std::string_view name) {
 }
 }  // namespace
 
-int MemoryHost::OpenRead(std::string_view name, host::Handle* handle) {
+int MemoryHost::OpenRead(std::string_view name, host::FileRole role, host::Handle* handle) {
+  opens.emplace_back(Cut(name), role);
+  reason_.clear();
+  if (auto it = refused.find(Cut(name)); it != refused.end()) {
+    reason_ = it->second;
+    return host::kAccessDenied;
+  }
   auto file = files.find(Cut(name));
   if (file == files.end()) return host::kFileNotFound;
   streams_.push_back({file->first, false, true, file->second, 0});
@@ -83,6 +89,10 @@ void* MemoryHost::Resize(void* block, std::size_t size) {
 int MemoryHost::WriteStdout(std::string_view text) {
   out.append(text);
   return 0;
+}
+
+void MemoryHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
+  err.append(name).append(": ").append(cause).append("\n");
 }
 
 void MemoryHost::ShowName(char* /*name*/, std::size_t /*size*/) {}

@@ -77,9 +77,9 @@ void PowerCutHost::ForEachDisk(const std::function<void(const Disk&)>& visit) co
   }
 }
 
-int PowerCutHost::OpenRead(std::string_view name, host::Handle* handle) {
+int PowerCutHost::OpenRead(std::string_view name, host::FileRole role, host::Handle* handle) {
   Operation();
-  return MemoryHost::OpenRead(name, handle);
+  return MemoryHost::OpenRead(name, role, handle);
 }
 
 int PowerCutHost::Create(std::string_view name, host::Handle like, host::Handle* handle) {

@@ -37,7 +37,7 @@ class PowerCutHost : public MemoryHost {
   using Disk = std::map<std::string, std::string>;
   void ForEachDisk(const std::function<void(const Disk&)>& visit) const;
 
-  int OpenRead(std::string_view name, host::Handle* handle) override;
+  int OpenRead(std::string_view name, host::FileRole role, host::Handle* handle) override;
   int Create(std::string_view name, host::Handle like, host::Handle* handle) override;
   int Read(host::Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
   int Write(host::Handle handle, const unsigned char* data, std::size_t size) override;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/memory_host.h"
 #include "support/read_bytes.h"
@@ -66,6 +68,49 @@ TEST(InProcess, ASecondRunStartsFromAFreshState) {
     EXPECT_EQ(1u, host.files.count("MY.OLD"));
     EXPECT_EQ(0u, host.files.count("upgrade.tmp"));
   }
+}
+
+// The core tells the host what each open is: the option file at its name,
+// through both steps of a legacy upgrade, and each companion file.
+TEST(InProcess, EachOpenSaysWhatItOpens) {
+  const std::filesystem::path in = std::filesystem::path(QM_CASES) / "leg-v22-companions" / "in";
+  MemoryHost host;
+  for (const char* name : {"MY.CFG", "MY.COL", "MY.KEY"}) host.files[name] = ReadBytes(in / name);
+
+  EXPECT_EQ(0, RunInProcess(host, "MY"));
+
+  constexpr host::FileRole kOption = host::FileRole::kOptionFile;
+  constexpr host::FileRole kCompanion = host::FileRole::kCompanion;
+  EXPECT_EQ((std::vector<std::pair<std::string, host::FileRole>>{{"MY.CFG", kOption},
+                                                                 {"MY.CFG", kOption},
+                                                                 {"MY.COL", kCompanion},
+                                                                 {"MY.KEY", kCompanion},
+                                                                 {"MY.CFG", kOption},
+                                                                 {"MY.CFG", kOption}}),
+            host.opens);
+}
+
+// A companion file the host refuses to read is a missing one, with the same
+// output and files, and one line on standard error for each, naming it and
+// the host's reason; a missing one says nothing.
+TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
+  const std::filesystem::path in = std::filesystem::path(QM_CASES) / "leg-v22-companions" / "in";
+  MemoryHost missing, refused;
+  missing.files["MY.CFG"] = refused.files["MY.CFG"] = ReadBytes(in / "MY.CFG");
+  for (const char* name : {"MY.COL", "MY.KEY"}) refused.files[name] = ReadBytes(in / name);
+  refused.refused = {{"MY.COL", "a symbolic link"}, {"MY.KEY", "owned by another user"}};
+
+  EXPECT_EQ(0, RunInProcess(missing, "MY"));
+  EXPECT_EQ(0, RunInProcess(refused, "MY"));
+
+  EXPECT_EQ("", missing.err);
+  EXPECT_EQ(
+      "MY.COL: a symbolic link, not read; the default colours are used\n"
+      "MY.KEY: owned by another user, not read; the default key macros are used\n",
+      refused.err);
+  EXPECT_EQ(missing.out, refused.out);
+  EXPECT_EQ(missing.files["MY.CFG"], refused.files["MY.CFG"]);
+  EXPECT_EQ(missing.files["MY.OLD"], refused.files["MY.OLD"]);
 }
 
 // New files of one byte less, exactly, and one byte more than a multiple of

@@ -39,6 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr host::FileRole kOption = host::FileRole::kOptionFile;
+constexpr host::FileRole kCompanion = host::FileRole::kCompanion;
+
 class PosixHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,19 +159,19 @@ TEST_F(PosixHostTest, WhereLinksAreRefusedTheFallbackRenamesOnlyToAFreeName) {
 
 TEST_F(PosixHostTest, OpenFailuresGiveDosNumbers) {
   host::Handle h;
-  EXPECT_EQ(3, host::PosixHost().OpenRead("NODIR\\NONE.CFG", &h));
-  EXPECT_EQ(2, host_.OpenRead("NONE.CFG", &h));
+  EXPECT_EQ(3, host::PosixHost().OpenRead("NODIR\\NONE.CFG", kOption, &h));
+  EXPECT_EQ(2, host_.OpenRead("NONE.CFG", kOption, &h));
   fs::create_directory("ADIR");
-  EXPECT_EQ(5, host_.OpenRead("ADIR", &h));
+  EXPECT_EQ(5, host_.OpenRead("ADIR", kOption, &h));
   Put("F", "x");
   host::PosixHost other;
-  EXPECT_EQ(3, other.OpenRead("F\\G", &h));
+  EXPECT_EQ(3, other.OpenRead("F\\G", kOption, &h));
 }
 
 TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
   Put("LIKE", "model");
   host::Handle like;
-  ASSERT_EQ(0, host_.OpenRead("LIKE", &like));
+  ASSERT_EQ(0, host_.OpenRead("LIKE", kOption, &like));
   Put("target", "safe");
   fs::create_symlink("target", "upgrade.tmp");
   host::Handle h;
@@ -184,7 +187,7 @@ TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
   // The file being read, under another case of its name.
   Put("MY.CFG", "settings");
   host::Handle reading;
-  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &reading));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kCompanion, &reading));
   EXPECT_EQ(5, host_.Create("my.cfg", like, &h));
   EXPECT_EQ("settings", Get("MY.CFG"));
   EXPECT_EQ(0, host_.Close(reading));
@@ -199,7 +202,7 @@ TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
 TEST_F(PosixHostTest, CreateRefusesWhatIsNoPlainFileWithoutWaiting) {
   Put("MY.CFG", "settings");
   host::Handle like;
-  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &like));
   struct Special {
     const char* label;
     bool (*make)(const char* path);
@@ -264,7 +267,7 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesPermissions) {
       }
       host::Handle like, h;
       ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));  // a run of its own
-      ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+      ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &like));
       ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
       EXPECT_EQ(c.writing, Mode("upgrade.tmp"));
       EXPECT_EQ("", Get("upgrade.tmp"));
@@ -291,7 +294,7 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
     GTEST_SKIP() << "this machine does not let root give a file to another user";
   ASSERT_EQ(0, chmod("MY.CFG", 0600));
   host::Handle like, h;
-  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &like));
   ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
   struct stat st;
   ASSERT_EQ(0, stat("upgrade.tmp", &st));
@@ -339,7 +342,7 @@ TEST_F(PosixHostTest, AThirdUsersLeftoverIsRefusedWhenNotRoot) {
   ASSERT_EQ(0, setegid(kNobody));
   ASSERT_EQ(0, seteuid(kNobody));
   host::Handle like = -1, h;
-  int opened = host_.OpenRead("MY.CFG", &like);
+  int opened = host_.OpenRead("MY.CFG", kOption, &like);
   int created = opened == 0 ? host_.Create("upgrade.tmp", like, &h) : -1;
   if (created == 0) host_.Close(h);
   if (opened == 0) host_.Close(like);
@@ -412,7 +415,7 @@ TEST_F(PosixHostTest, TheScratchFileHasTheOptionFilesAclNotTheFolders) {
     }
     host::Handle like, h;
     ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));  // a run of its own
-    ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+    ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &like));
     ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
     EXPECT_FALSE(ReadableBy(kFoldersUser, "upgrade.tmp"));
     EXPECT_EQ(own, ReadableBy(kOptionFilesUser, "upgrade.tmp"));
@@ -453,7 +456,7 @@ TEST_F(PosixHostTest, AnOwnerOutsideTheUserNamespaceIsNoError) {
         !put("/proc/self/setgroups", "deny") || !put("/proc/self/gid_map", "0 0 1"))
       _exit(kNoNamespace);
     host::Handle like, h;
-    int error = host_.OpenRead("MY.CFG", &like);
+    int error = host_.OpenRead("MY.CFG", kOption, &like);
     if (error == 0) error = host_.Create("upgrade.tmp", like, &h);
     if (error == 0) error = host_.Commit(h);
     _exit(error);
@@ -524,7 +527,7 @@ TEST_F(RaceTest, AHardLinkPutAtTheScratchNameIsNeverWritten) {
     });
     host::Handle like, h;
     ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
-    ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+    ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &like));
     EXPECT_EQ(created, host_.Create("upgrade.tmp", like, &h));
     if (created == 0) {
       EXPECT_EQ(0, host_.Close(h));
@@ -544,7 +547,7 @@ TEST_F(RaceTest, AFolderSwappedInThePathChangesNothingElsewhere) {
   fs::create_directory_symlink("A", "LINK");
   host::Handle cfg, h;
   ASSERT_EQ(0, host_.OpenFolder("LINK\\MY.CFG"));
-  ASSERT_EQ(0, host_.OpenRead("LINK\\MY.CFG", &cfg));
+  ASSERT_EQ(0, host_.OpenRead("LINK\\MY.CFG", kOption, &cfg));
   fs::remove("LINK");
   fs::create_directory_symlink("B", "LINK");
   ASSERT_EQ(0, host_.Create("LINK\\upgrade.tmp", cfg, &h));
@@ -568,11 +571,11 @@ TEST_F(RaceTest, AnotherFileAtTheOptionFilesNameIsRefused) {
   Put("SECRET", "private");
   host::Handle first, second, h;
   ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
-  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &first));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &first));
   ASSERT_EQ(0, host_.Create("upgrade.tmp", first, &h));
   fs::rename("MY.CFG", "MINE");
   fs::rename("SECRET", "MY.CFG");
-  EXPECT_EQ(5, host_.OpenRead("MY.CFG", &second));  // the keyed upgrade's reopen
+  EXPECT_EQ(5, host_.OpenRead("MY.CFG", kOption, &second));  // the keyed upgrade's reopen
   EXPECT_EQ(5, host_.Rename("MY.CFG", "MY.OLD"));
   EXPECT_EQ(5, host_.Delete("MY.CFG"));
   EXPECT_EQ("private", Get("MY.CFG"));
@@ -583,7 +586,7 @@ TEST_F(RaceTest, AnotherFileAtTheOptionFilesNameIsRefused) {
   // The run's own scratch file, swapped before it takes its new name.
   ASSERT_EQ(0, host_.OpenFolder("MINE"));
   host::Handle mine;
-  ASSERT_EQ(0, host_.OpenRead("MINE", &mine));
+  ASSERT_EQ(0, host_.OpenRead("MINE", kOption, &mine));
   ASSERT_EQ(0, host_.Create("upgrade.tmp", mine, &h));
   ASSERT_EQ(0, host_.Close(h));
   Put("PLANTED", "planted");
@@ -634,7 +637,7 @@ TEST_F(RaceTest, APipePutAtALeasedNameIsNeverWaitedOn) {
     fs::rename("PIPE", "MY.KEY");
     atSeam = true;
   });
-  EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
+  EXPECT_EQ(5, host_.OpenRead("MY.KEY", kCompanion, &h));
   done = true;
   writer.join();
   EXPECT_FALSE(waitedOnPipe);
@@ -651,7 +654,7 @@ TEST_F(RaceTest, APipePutAtALeasedNameIsNeverWaitedOn) {
     usleep(50000);
     fcntl(held, F_SETLEASE, F_UNLCK);
   });
-  ASSERT_EQ(0, host_.OpenRead("MY.KEY", &h));
+  ASSERT_EQ(0, host_.OpenRead("MY.KEY", kCompanion, &h));
   holder.join();
   unsigned char got[8] = {};
   std::size_t n = 0;
@@ -684,7 +687,7 @@ TEST_F(PosixHostTest, AnotherEntryAtTheNameAfterTheRightsWereTakenIsRefused) {
         (rename("shared/MY.CFG", "shared/MINE") != 0 || symlink("OTHER", "shared/MY.CFG") != 0))
       _exit(100);
     host::Handle h;
-    if (error == 0) error = host_.OpenRead("shared/MY.CFG", &h);
+    if (error == 0) error = host_.OpenRead("shared/MY.CFG", kOption, &h);
     _exit(error);
   }
   int status = 0;
@@ -727,7 +730,7 @@ TEST_F(PosixHostTest, ALeftoverOpenedBeforeTheRunSeesNothingOfIt) {
   ASSERT_LE(0, spy);
   host::Handle like, h;
   ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
-  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &like));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &like));
   ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
   const unsigned char data[] = "new";
   ASSERT_EQ(0, host_.Write(h, data, 3));
@@ -752,9 +755,9 @@ TEST_F(PosixHostTest, OnlyAPlainFileIsOpenedForReading) {
   ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
   alarm(10);  // an open that waits ends the test instead
   host::Handle h;
-  EXPECT_EQ(5, host_.OpenRead("MY.COL", &h));
-  EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
-  EXPECT_EQ(5, host_.OpenRead("MY.DIR", &h));
+  EXPECT_EQ(5, host_.OpenRead("MY.COL", kCompanion, &h));
+  EXPECT_EQ(5, host_.OpenRead("MY.KEY", kCompanion, &h));
+  EXPECT_EQ(5, host_.OpenRead("MY.DIR", kCompanion, &h));
   alarm(0);
 }
 
@@ -769,9 +772,9 @@ TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
     GTEST_SKIP() << "this file system holds no sparse file of that size";
   ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
   host::Handle cfg, h;
-  ASSERT_EQ(0, host_.OpenRead("MY.CFG", &cfg));
-  EXPECT_EQ(5, host_.OpenRead("MY.KEY", &h));
-  ASSERT_EQ(0, host_.OpenRead("MY.COL", &h));
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &cfg));
+  EXPECT_EQ(5, host_.OpenRead("MY.KEY", kCompanion, &h));
+  ASSERT_EQ(0, host_.OpenRead("MY.COL", kCompanion, &h));
   EXPECT_EQ(0, host_.Close(h));
   EXPECT_EQ(0, host_.Close(cfg));
 }
@@ -784,7 +787,8 @@ TEST_F(PosixHostTest, FullTablesOfOpenFilesGiveTooManyOpenFiles) {
   std::vector<host::Handle> open;
   host::Handle h;
   int error = 0;
-  while ((error = host_.OpenRead("MY.CFG", &h)) == 0 && open.size() < 64) open.push_back(h);
+  while ((error = host_.OpenRead("MY.CFG", kOption, &h)) == 0 && open.size() < 64)
+    open.push_back(h);
   EXPECT_EQ(4, error);
   std::vector<host::Handle> made;
   for (int i = 0; i < 64; ++i) {

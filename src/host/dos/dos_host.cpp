@@ -29,7 +29,7 @@ void CopyTrueName(const TrueNameBuffer& from, TrueNameBuffer& to) {
 
 }  // namespace
 
-int DosHost::OpenRead(std::string_view name, Handle* handle) {
+int DosHost::OpenRead(std::string_view name, FileRole /*role*/, Handle* handle) {
   Reader* slot = nullptr;
   for (Reader& reader : readers_) {
     if (reader.handle < 0) slot = &reader;

@@ -19,7 +19,7 @@ class DosHost final : public Host {
   // Resize hands out `arena`.
   DosHost(DosCalls& dos, Arena arena) : dos_(dos), arena_(arena) {}
 
-  int OpenRead(std::string_view name, Handle* handle) override;
+  int OpenRead(std::string_view name, FileRole role, Handle* handle) override;
   int Create(std::string_view name, Handle like, Handle* handle) override;
   int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
   int Write(Handle handle, const unsigned char* data, std::size_t size) override;

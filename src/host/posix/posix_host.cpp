@@ -159,18 +159,21 @@ PosixHost::Identity PosixHost::IdentityOf(const struct stat& st) {
   return {st.st_dev, st.st_ino};
 }
 
-int PosixHost::CheckOpened(int fd, const std::string& leaf) {
+int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role) {
   struct stat st;
   if (fstat(fd, &st) != 0) return posix::DosError(errno);
   // Only a plain file is read: a named pipe, a device, a socket or a
   // folder counts as a file that cannot be opened.
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
-  if (const Known* known = Find(leaf)) return known->file == IdentityOf(st) ? 0 : kAccessDenied;
   // A companion file. Its few lines are read to their ends, so a larger
   // one than DOS can hold (a sparse file of terabytes costs its maker
   // nothing) would keep the run reading for hours: it counts as one that
   // cannot be opened.
-  if (optionSeen_ || leaf != foundLeaf_) return st.st_size > kLargestCompanion ? kAccessDenied : 0;
+  if (role == FileRole::kCompanion) return st.st_size > kLargestCompanion ? kAccessDenied : 0;
+  if (const Known* known = Find(leaf)) return known->file == IdentityOf(st) ? 0 : kAccessDenied;
+  // The file at the option file's name is the one the run knows there,
+  // once it has opened it.
+  if (optionSeen_) return kAccessDenied;
   // The option file at its first open: the name, or the file its link
   // leads to, must be the file opened.
   struct stat atName, through;
@@ -193,7 +196,7 @@ int PosixHost::CheckName(const std::string& leaf) {
   return known->atName == IdentityOf(st) ? 0 : kAccessDenied;
 }
 
-int PosixHost::OpenRead(std::string_view name, Handle* handle) {
+int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
   int* slot = nullptr;
@@ -212,7 +215,7 @@ int PosixHost::OpenRead(std::string_view name, Handle* handle) {
     if (int error = posix::OpenPlainWaiting(folder_, target, &fd); error != 0) return error;
   }
   if (fd < 0) return posix::DosError(errno);
-  int error = CheckOpened(fd, target);
+  int error = CheckOpened(fd, target, role);
   int flags = error == 0 ? fcntl(fd, F_GETFL) : 0;
   if (error == 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
     error = posix::DosError(errno);

@@ -27,7 +27,7 @@ class PosixHost final : public Host {
   // write works with the rights of the option file's owner, or is refused
   // when that is root.
   int OpenFolder(std::string_view name) override;
-  int OpenRead(std::string_view name, Handle* handle) override;
+  int OpenRead(std::string_view name, FileRole role, Handle* handle) override;
   // A file at the name is examined and removed, and the file is made new.
   int Create(std::string_view name, Handle like, Handle* handle) override;
   int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
@@ -81,9 +81,10 @@ class PosixHost final : public Host {
   int Remember(const std::string& leaf, int fd, Identity atName);
   // Access denied unless the name `leaf` still holds what the run knows.
   int CheckName(const std::string& leaf);
-  // Access denied unless the file `fd`, just opened as `leaf`, is a plain
-  // file and the one the run knows under that name.
-  int CheckOpened(int fd, const std::string& leaf);
+  // Access denied unless the file `fd`, just opened as `leaf` in the role
+  // `role`, is a plain file and, as the option file, the one the run knows
+  // under that name.
+  int CheckOpened(int fd, const std::string& leaf, FileRole role);
 
   int folder_ = -1;
   std::string folderName_;    // as typed, with "/"

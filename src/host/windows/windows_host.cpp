@@ -141,7 +141,7 @@ int WindowsHost::OpenFolder(std::string_view name) {
   return folderEnd + longest >= MAX_PATH ? kPathNotFound : 0;
 }
 
-int WindowsHost::OpenRead(std::string_view name, Handle* handle) {
+int WindowsHost::OpenRead(std::string_view name, FileRole /*role*/, Handle* handle) {
   std::string path = Path(name);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened: access
   // denied, as on DOS.

@@ -18,7 +18,7 @@ class WindowsHost final : public Host {
 
   // A name past MAX_PATH is path not found, before anything is opened.
   int OpenFolder(std::string_view name) override;
-  int OpenRead(std::string_view name, Handle* handle) override;
+  int OpenRead(std::string_view name, FileRole role, Handle* handle) override;
   int Create(std::string_view name, Handle like, Handle* handle) override;
   int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
   int Write(Handle handle, const unsigned char* data, std::size_t size) override;
