@@ -16,7 +16,10 @@
 //   ACTION  an errno name (EIO, EINTR, ENXIO, ...): the call fails with it,
 //           doing nothing (close still closes, as Linux's does); "short":
 //           a write stores only its first half and says so; "zero": a write
-//           stores nothing and returns 0
+//           stores nothing and returns 0; "fresh-ino" (link only): the link
+//           is made, and the new name shows an inode number of its own to
+//           every stat of it until it is removed, as on a file system
+//           without stable inode numbers
 //   NAME    only calls on a file of that name (the last part of the path, or
 //           of the descriptor's path) count; "<dir>" matches a descriptor of
 //           a folder
@@ -39,7 +42,7 @@
 
 namespace {
 
-enum Action { kErrno, kShort, kZero };
+enum Action { kErrno, kShort, kZero, kFreshIno };
 
 struct Rule {
   char family[16];
@@ -85,6 +88,7 @@ bool Known(const char* name) {
 bool ParseAction(const char* text, Rule* rule) {
   if (std::strcmp(text, "short") == 0) return rule->action = kShort, true;
   if (std::strcmp(text, "zero") == 0) return rule->action = kZero, true;
+  if (std::strcmp(text, "fresh-ino") == 0) return rule->action = kFreshIno, true;
   for (const ErrnoName& e : kErrnoNames) {
     if (std::strcmp(text, e.name) == 0) {
       rule->action = kErrno;
@@ -199,6 +203,31 @@ const Rule* Fault(const char* family, const char* function, const char* path,
   return chosen;
 }
 
+// The names a "fresh-ino" link made, which show another inode number.
+constexpr int kMaxRenumbered = 8;
+char renumbered[kMaxRenumbered][256];
+
+void Renumber(const char* path) {
+  for (char* name : renumbered) {
+    if (name[0] != '\0') continue;
+    std::snprintf(name, sizeof renumbered[0], "%s", LastPart(path));
+    return;
+  }
+}
+
+void Forget(const char* path) {
+  for (char* name : renumbered)
+    if (path != nullptr && std::strcmp(name, LastPart(path)) == 0) name[0] = '\0';
+}
+
+template <typename Stat>
+int Renumbered(int result, const char* path, Stat* st) {
+  if (result != 0 || path == nullptr || path[0] == '\0') return result;
+  for (const char* name : renumbered)
+    if (name[0] != '\0' && std::strcmp(name, LastPart(path)) == 0) st->st_ino ^= 0x40000000;
+  return result;
+}
+
 // Fails the call with the rule's errno: -1.
 int Fail(const Rule* rule) {
   errno = rule->error;
@@ -297,21 +326,28 @@ int link(const char* from, const char* to) noexcept {
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
-  if (const Rule* rule = Fault("link", __func__, from, to)) return Fail(rule);
+  const Rule* rule = Fault("link", __func__, from, to);
+  if (rule != nullptr && rule->action != kFreshIno) return Fail(rule);
   static auto real = REAL(linkat);
-  return real(fromDir, from, toDir, to, flags);
+  int result = real(fromDir, from, toDir, to, flags);
+  if (result == 0 && rule != nullptr) Renumber(to);
+  return result;
 }
 
 int unlink(const char* path) noexcept {
   if (const Rule* rule = Fault("unlink", __func__, path)) return Fail(rule);
   static auto real = REAL(unlink);
-  return real(path);
+  int result = real(path);
+  if (result == 0) Forget(path);
+  return result;
 }
 
 int unlinkat(int dir, const char* path, int flags) noexcept {
   if (const Rule* rule = Fault("unlink", __func__, path)) return Fail(rule);
   static auto real = REAL(unlinkat);
-  return real(dir, path, flags);
+  int result = real(dir, path, flags);
+  if (result == 0) Forget(path);
+  return result;
 }
 
 int fsync(int fd) {
@@ -398,19 +434,19 @@ const Rule* FstatatFault(const char* function, int dir, const char* path, int fl
 int fstatat(int dir, const char* path, struct stat* st, int flags) noexcept {
   if (const Rule* rule = FstatatFault(__func__, dir, path, flags)) return Fail(rule);
   static auto real = REAL(fstatat);
-  return real(dir, path, st, flags);
+  return Renumbered(real(dir, path, st, flags), path, st);
 }
 
 int fstatat64(int dir, const char* path, struct stat64* st, int flags) noexcept {
   if (const Rule* rule = FstatatFault(__func__, dir, path, flags)) return Fail(rule);
   static auto real = REAL(fstatat64);
-  return real(dir, path, st, flags);
+  return Renumbered(real(dir, path, st, flags), path, st);
 }
 
 int newfstatat(int dir, const char* path, struct stat* st, int flags) {
   if (const Rule* rule = FstatatFault(__func__, dir, path, flags)) return Fail(rule);
   static auto real = REAL(fstatat);
-  return real(dir, path, st, flags);
+  return Renumbered(real(dir, path, st, flags), path, st);
 }
 
 int fchown(int fd, uid_t owner, gid_t group) noexcept {

@@ -20,7 +20,8 @@ int DosError(int error) {
     case EISDIR:
     case ELOOP: return kAccessDenied;
     case ENOSPC:
-    case EDQUOT: return kDiskWriteError;
+    case EDQUOT:
+    case EFBIG: return kDiskWriteError;
     case EROFS: return kWriteProtected;
     case ENXIO:
     case ENODEV:

@@ -8,7 +8,7 @@ namespace host::posix {
 //   ENOTDIR ENAMETOOLONG                3   path not found
 //   EMFILE ENFILE                       4   too many open files
 //   EACCES EPERM EEXIST EISDIR ELOOP    5   access denied
-//   ENOSPC EDQUOT, a short write      101   disk write error
+//   ENOSPC EDQUOT EFBIG, short write  101   disk write error
 //   EROFS                             150   write-protected disk
 //   ENXIO ENODEV ENOMEDIUM            152   drive not ready
 //   EIO                               154   data error

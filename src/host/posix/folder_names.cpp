@@ -6,6 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "host/host.h"
+#include "host/posix/errors.h"
+#include "host/posix/owner_rights.h"
+
 namespace host::posix {
 
 namespace {
@@ -60,7 +67,88 @@ std::string FirstMatch(int folder, std::string_view leaf) {
   return best;
 }
 
+// The folder `path`, relative to `at`, for reading; one its user may
+// search but not read only as a place: its names are then taken as given,
+// and its sync is a sync of everything. -1, with errno, when neither opens.
+int OpenFolderAt(int at, const char* path, int extra) {
+  int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
+  if (fd < 0 && errno == EACCES) fd = openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | extra);
+  return fd;
+}
+
+bool IsLink(int folder, const std::string& leaf) {
+  struct stat st;
+  return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
+
+int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string* why) {
+  *fd = -1;
+  std::size_t start = 0;
+  bool absolute = !folder.empty() && folder[0] == '/';
+  if (absolute) start = 1;
+  // The components, matched as typed where that name exists.
+  std::vector<std::string> components;
+  while (start <= folder.size()) {
+    std::size_t end = folder.find('/', start);
+    if (end == std::string_view::npos) end = folder.size();
+    // An empty component ("a//b") names the same folder.
+    if (end > start) components.emplace_back(folder.substr(start, end - start));
+    start = end + 1;
+  }
+  int parent = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return DosError(errno);
+  bool guarded = guardLinks && OthersCanWrite(parent);
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    std::string& component = components[i];
+    if (component != "." && component != ".." && !Exists(parent, component)) {
+      std::string match = FirstMatch(parent, component);
+      if (!match.empty()) component = match;
+    }
+    bool last = i + 1 == components.size();
+    int extra = guarded ? O_NOFOLLOW : 0;
+    int next = last ? OpenFolderAt(parent, component.c_str(), extra)
+                    : openat(parent, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | extra);
+    int error = errno;
+    if (next < 0 && guarded && IsLink(parent, component)) {
+      close(parent);
+      *why = "a symbolic link in the path (" + component +
+             ") in a folder others can write, not followed";
+      return kPathNotFound;
+    }
+    close(parent);
+    if (next < 0) return error == ENOENT ? kPathNotFound : DosError(error);
+    parent = next;
+    guarded = guarded || (guardLinks && OthersCanWrite(parent));
+  }
+  if (components.empty()) {
+    // The starting folder itself, for reading.
+    int opened = OpenFolderAt(parent, ".", 0);
+    int error = errno;
+    close(parent);
+    if (opened < 0) return DosError(error);
+    parent = opened;
+  }
+  *fd = parent;
+  return 0;
+}
+
+std::vector<std::string> AllMatches(int folder, std::string_view leaf) {
+  std::vector<std::string> found;
+  int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return found;
+  DIR* d = fdopendir(listing);
+  if (d == nullptr) {
+    close(listing);
+    return found;
+  }
+  while (const dirent* entry = readdir(d))
+    if (SameIgnoringCase(entry->d_name, leaf)) found.emplace_back(entry->d_name);
+  closedir(d);
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 HostName SplitName(std::string_view name) {
   std::string path(name);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::posix {
 
@@ -22,6 +23,20 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // one is missing (exact match first, else the first match in byte order);
 // "." for the empty path.
 std::string MatchFolderPath(std::string_view folder);
+
+// Opens the folder `folder` (as typed, "/" between folders; "." when
+// empty) by walking it from its start one component at a time, each opened
+// relative to the last and matched as MatchFolderPath matches it. With
+// `guardLinks` (root's run), once a folder on the way can be written by
+// someone other than root, no symbolic link from there on is followed: one
+// is path not found, with `*why` saying so. Gives 0 and the folder in
+// `*fd` (for reading, or only as a place when it cannot be read), or a DOS
+// error number.
+int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string* why);
+
+// Every entry of the open folder `folder` that matches `leaf` ignoring
+// case, in byte order; empty when the folder cannot be read.
+std::vector<std::string> AllMatches(int folder, std::string_view leaf);
 
 // The entry of the open folder `folder` named `leaf`, or else the first in
 // byte order that matches it ignoring case; empty when there is none (or

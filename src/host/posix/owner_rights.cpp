@@ -69,7 +69,8 @@ bool OthersCanWrite(int folder) {
   return st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-int TakeOwnersRights(int folder, const std::string& leaf, bool* changed, struct stat* decided) {
+int TakeOwnersRights(int folder, const std::string& leaf, bool* changed, struct stat* decided,
+                     std::string* why) {
   *changed = false;
   if (geteuid() != 0 || !OthersCanWrite(folder)) return 0;
   struct stat st;
@@ -77,8 +78,18 @@ int TakeOwnersRights(int folder, const std::string& leaf, bool* changed, struct 
   // would be opened with root's rights.
   if (leaf.empty()) return kFileNotFound;
   if (fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosError(errno);
-  if (st.st_uid == 0) return kAccessDenied;
+  if (st.st_uid == 0) {
+    *why = "owned by root in a folder others can write";
+    return kAccessDenied;
+  }
+  // A file with another name may be another user's, linked here by one who
+  // may only read or write it: its owner's rights are not theirs to lend.
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    *why = "a file with more than one link, in a folder others can write";
+    return kAccessDenied;
+  }
   int error = BecomeUser(st.st_uid, st.st_gid);
+  if (error != 0) *why = "its owner's rights could not be taken alone";
   *changed = error == 0;
   *decided = st;
   return error;

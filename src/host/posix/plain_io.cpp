@@ -38,11 +38,12 @@ int WriteAll(int fd, const unsigned char* data, std::size_t size) {
   return 0;
 }
 
-int OpenPlainWaiting(int folder, const std::string& name, int* fd) {
+int OpenPlainWaiting(int folder, const std::string& name, bool follow, int* fd) {
   *fd = -1;
   // A place alone neither waits nor breaks a lease; the file it holds is
-  // then opened through it, not through the name again.
-  int place = openat(folder, name.c_str(), O_PATH | O_CLOEXEC);
+  // then opened through it, not through the name again. A link not
+  // followed is a place that is no plain file.
+  int place = openat(folder, name.c_str(), O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   if (place < 0) return DosError(errno);
   struct stat st;
   int error = fstat(place, &st) != 0 ? DosError(errno) : 0;

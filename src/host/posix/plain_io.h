@@ -15,6 +15,7 @@ int WriteAll(int fd, const unsigned char* data, std::size_t size);
 // that may not was refused for a lease: only when it is a plain file, and
 // that very file, so that nothing put at the name meanwhile (a named pipe)
 // can make the run wait for ever. A lease's wait is bounded by the system.
-int OpenPlainWaiting(int folder, const std::string& name, int* fd);
+// Without `follow`, a link at the name is not followed.
+int OpenPlainWaiting(int folder, const std::string& name, bool follow, int* fd);
 
 }  // namespace host::posix

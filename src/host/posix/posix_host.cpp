@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "host/heap.h"
+#include "host/posix/companion_rules.h"
 #include "host/posix/errors.h"
 #include "host/posix/folder_names.h"
 #include "host/posix/owner_rights.h"
 #include "host/posix/plain_io.h"
+#include "host/posix/process_start.h"
 #include "host/posix/rename.h"
 #include "host/posix/safe_create.h"
 #include "host/posix/seam.h"
@@ -35,7 +38,7 @@ std::string CommandTail(int argc, char** argv) {
   return tail;
 }
 
-PosixHost::PosixHost() {
+PosixHost::PosixHost() : startRefusal_(posix::StartProcess()) {
   for (int& fd : reading_) fd = -1;
   for (Written& slot : writing_) slot.fd = -1;
   struct sigaction action = {};
@@ -75,7 +78,17 @@ int OpenFolderAt(int at, const char* path) {
   return fd;
 }
 
+std::string Listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list.append(list.empty() ? "" : ", ").append(name);
+  return list;
+}
+
 }  // namespace
+
+std::string_view PosixHost::LastReason() const {
+  return reason_;
+}
 
 int PosixHost::OpenFolderOnly(std::string_view name) {
   CloseFolder();
@@ -83,21 +96,38 @@ int PosixHost::OpenFolderOnly(std::string_view name) {
   // would refuse it, though the folder alone may be shorter.
   if (name.size() >= PATH_MAX) return posix::DosError(ENAMETOOLONG);
   posix::HostName parts = posix::SplitName(name);
-  std::string path = posix::MatchFolderPath(parts.folder);
-  int fd = OpenFolderAt(AT_FDCWD, path.c_str());
-  if (fd < 0) return errno == ENOENT ? kPathNotFound : posix::DosError(errno);
+  // Root's run follows no link that another user may have put in its way.
+  int fd = -1;
+  int error = posix::WalkToFolder(parts.folder, geteuid() == 0, &fd, &reason_);
+  if (error != 0) return error;
   folder_ = fd;
   folderName_ = parts.folder;
   typedLeaf_ = parts.leaf;
-  foundLeaf_ = posix::MatchInFolder(fd, parts.leaf);
-  return 0;
+  foundLeaf_ = parts.leaf;
+  struct stat st;
+  if (parts.leaf.empty() || fstatat(fd, parts.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return 0;
+  // No entry of the name as typed: the one that matches it ignoring case,
+  // but never a pick among several.
+  std::vector<std::string> matches = posix::AllMatches(fd, parts.leaf);
+  foundLeaf_ = matches.size() == 1 ? matches[0] : std::string();
+  if (matches.size() <= 1) return 0;
+  reason_ = "more than one name matches it, none as typed: " + Listed(matches);
+  CloseFolder();
+  return kAccessDenied;
 }
 
 int PosixHost::OpenFolder(std::string_view name) {
+  reason_.clear();
+  if (!startRefusal_.empty()) {
+    reason_ = startRefusal_;
+    return kAccessDenied;
+  }
   int error = OpenFolderOnly(name);
   bool changed = false;
   struct stat decided;
-  if (error == 0) error = posix::TakeOwnersRights(folder_, foundLeaf_, &changed, &decided);
+  if (error == 0)
+    error = posix::TakeOwnersRights(folder_, foundLeaf_, &changed, &decided, &reason_);
   if (error == 0 && changed) {
     rightsFrom_ = IdentityOf(decided);
     rightsTaken_ = true;
@@ -162,14 +192,14 @@ PosixHost::Identity PosixHost::IdentityOf(const struct stat& st) {
 int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role) {
   struct stat st;
   if (fstat(fd, &st) != 0) return posix::DosError(errno);
+  // A companion file: only a plain file its owner put beside the option
+  // file is read.
+  if (role == FileRole::kCompanion) {
+    return posix::CheckCompanion(folder_, fd, optionSeen_ ? optionOwner_ : geteuid(), &reason_);
+  }
   // Only a plain file is read: a named pipe, a device, a socket or a
   // folder counts as a file that cannot be opened.
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
-  // A companion file. Its few lines are read to their ends, so a larger
-  // one than DOS can hold (a sparse file of terabytes costs its maker
-  // nothing) would keep the run reading for hours: it counts as one that
-  // cannot be opened.
-  if (role == FileRole::kCompanion) return st.st_size > kLargestCompanion ? kAccessDenied : 0;
   if (const Known* known = Find(leaf)) return known->file == IdentityOf(st) ? 0 : kAccessDenied;
   // The file at the option file's name is the one the run knows there,
   // once it has opened it.
@@ -185,6 +215,7 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role) {
   // put there since is not read with them.
   if (rightsTaken_ && IdentityOf(atName) != rightsFrom_) return kAccessDenied;
   optionSeen_ = true;
+  optionOwner_ = st.st_uid;
   return Remember(leaf, fd, IdentityOf(atName));
 }
 
@@ -196,34 +227,65 @@ int PosixHost::CheckName(const std::string& leaf) {
   return known->atName == IdentityOf(st) ? 0 : kAccessDenied;
 }
 
+std::string PosixHost::CompanionOnDisk(const std::string& leaf) {
+  std::vector<std::string> matches = posix::AllMatches(folder_, leaf);
+  if (matches.empty()) return leaf;
+  if (matches.size() == 1) return matches[0];
+  // Of several spellings, the one the option file has on the disk; none
+  // when no one has it, as another user may have put any of them there.
+  std::string spelled = posix::SpelledLike(leaf, typedLeaf_, foundLeaf_);
+  for (const std::string& match : matches)
+    if (match == spelled) return match;
+  reason_ = "more than one name matches it, none spelled as the option file: " + Listed(matches);
+  return {};
+}
+
 int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
+  reason_.clear();
+  if (!startRefusal_.empty()) {
+    reason_ = startRefusal_;
+    return kAccessDenied;
+  }
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
-  int* slot = nullptr;
-  for (int& free : reading_)
-    if (slot == nullptr && free < 0) slot = &free;
-  if (slot == nullptr) return kTooManyOpenFiles;
-  std::string target = OnDisk(leaf);
+  int index = -1;
+  for (int i = 0; i < kMaxReading; ++i)
+    if (index < 0 && reading_[i] < 0) index = i;
+  if (index < 0) return kTooManyOpenFiles;
+  bool companion = role == FileRole::kCompanion;
+  std::string target = companion ? CompanionOnDisk(leaf) : OnDisk(leaf);
+  if (companion && target.empty()) return kAccessDenied;
   if (target.empty()) target = leaf;
   // Opening a named pipe or a device may wait or act: without blocking,
-  // and refused right after.
-  int fd = openat(folder_, target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // and refused right after. A companion file is never reached through a
+  // link.
+  int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (companion ? O_NOFOLLOW : 0);
+  int fd = openat(folder_, target.c_str(), flags);
   // A file another program holds a lease on refuses an open that may not
   // wait; a plain file's open waits for the lease to be let go.
   if (fd < 0 && errno == EWOULDBLOCK) {
     posix::AtSeam("read:would-wait");
-    if (int error = posix::OpenPlainWaiting(folder_, target, &fd); error != 0) return error;
+    if (int error = posix::OpenPlainWaiting(folder_, target, !companion, &fd); error != 0) {
+      if (companion && error == kAccessDenied) reason_ = "not a plain file";
+      return error;
+    }
   }
-  if (fd < 0) return posix::DosError(errno);
+  if (fd < 0) {
+    if (companion) reason_ = posix::WhyNotOpened(errno);
+    return posix::DosError(errno);
+  }
   int error = CheckOpened(fd, target, role);
-  int flags = error == 0 ? fcntl(fd, F_GETFL) : 0;
-  if (error == 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+  struct stat st;
+  if (error == 0 && fstat(fd, &st) != 0) error = posix::DosError(errno);
+  int now = error == 0 ? fcntl(fd, F_GETFL) : 0;
+  if (error == 0 && (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0))
     error = posix::DosError(errno);
   if (error != 0) {
     close(fd);
     return error;
   }
-  *slot = fd;
+  reading_[index] = fd;
+  counted_[index] = {role, 0, std::uint64_t(st.st_size) > posix::kLargestFile};
   *handle = fd;
   return 0;
 }
@@ -268,7 +330,25 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
 }
 
 int PosixHost::Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) {
-  return posix::ReadSome(handle, buffer, size, got);
+  Counted* counted = nullptr;
+  for (int i = 0; i < kMaxReading; ++i)
+    if (reading_[i] == handle) counted = &counted_[i];
+  if (counted == nullptr) return posix::ReadSome(handle, buffer, size, got);
+  // No more is read of any file than a DOS file holds, counted whatever
+  // size it claims: a companion file ends there; the option file would be
+  // cut, so the run stops as on a full disk.
+  bool companion = counted->role == FileRole::kCompanion;
+  std::uint64_t left = posix::kLargestFile - counted->read + (companion ? 0 : 1);
+  if (!companion && counted->tooLarge) return kDiskWriteError;
+  if (size > left) size = std::size_t(left);
+  if (size == 0) {
+    *got = 0;
+    return 0;
+  }
+  int error = posix::ReadSome(handle, buffer, size, got);
+  if (error != 0) return error;
+  counted->read += *got;
+  return !companion && counted->read > posix::kLargestFile ? kDiskWriteError : 0;
 }
 
 int PosixHost::Write(Handle handle, const unsigned char* data, std::size_t size) {
@@ -307,9 +387,14 @@ int PosixHost::Rename(std::string_view from, std::string_view to) {
   if (!OnDisk(toLeaf).empty()) return kAccessDenied;
   std::string target = posix::SpelledLike(toLeaf, typedLeaf_, foundLeaf_);
   posix::AtSeam("rename:checked");
-  int error = posix::RenameNoReplace(folder_, source, target);
-  if (error != 0) return error;
   Known* known = Find(source);
+  struct stat entry = {};
+  if (known != nullptr) {
+    entry.st_dev = known->atName.dev;
+    entry.st_ino = known->atName.ino;
+  }
+  int error = posix::RenameNoReplace(folder_, source, target, known ? &entry : nullptr);
+  if (error != 0) return error;
   if (known == nullptr) return 0;
   known->leaf = target;
   // Another file put at the name between the check and the rename has

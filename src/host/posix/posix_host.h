@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,7 @@ class PosixHost final : public Host {
   void* Resize(void* block, std::size_t size) override;
   int WriteStdout(std::string_view text) override;
   void WriteDiagnostic(std::string_view name, std::string_view cause) override;
+  std::string_view LastReason() const override;
   void ShowName(char* name, std::size_t size) override;
   [[noreturn]] void Exit(int status) override;
 
@@ -75,6 +77,10 @@ class PosixHost final : public Host {
   // The entry on the disk that the name `leaf` means (the option file's
   // name means the file found at the start); empty when there is none.
   std::string OnDisk(const std::string& leaf);
+  // The entry a companion file's name means: of several that match it
+  // ignoring case, the one spelled like the option file; empty, with the
+  // reason, when none of several is.
+  std::string CompanionOnDisk(const std::string& leaf);
   Known* Find(const std::string& leaf);
   // The file `fd` under the name `leaf`; too many open files when the table
   // is full or no descriptor is left.
@@ -86,18 +92,26 @@ class PosixHost final : public Host {
   // under that name.
   int CheckOpened(int fd, const std::string& leaf, FileRole role);
 
+  std::string startRefusal_;  // why the process must not run, from its start
+  std::string reason_;        // the last refusal's reason
   int folder_ = -1;
   std::string folderName_;    // as typed, with "/"
   std::string typedLeaf_;     // the option file's name as typed
   std::string foundLeaf_;     // and as found on the disk
   bool optionSeen_ = false;   // opened once already
+  uid_t optionOwner_ = 0;     // then the owner of the file opened
   bool rightsTaken_ = false;  // the owner's, from the entry `rightsFrom_`
   Identity rightsFrom_;
-  static constexpr off_t kLargestCompanion = off_t(0xFFFFFFFF);  // a FAT file's limit
   static constexpr int kMaxKnown = 4;
   Known known_[kMaxKnown];
   static constexpr int kMaxReading = 8;
   int reading_[kMaxReading];  // descriptors open for reading, -1 when free
+  struct Counted {
+    FileRole role;
+    std::uint64_t read;  // bytes read so far
+    bool tooLarge;       // claims more than a DOS file holds
+  };
+  Counted counted_[kMaxReading];
   struct Written {
     int fd;       // -1 when free
     mode_t mode;  // the permissions the file gets when it is complete
