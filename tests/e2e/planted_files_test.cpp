@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: MIT
+// What another user plants beside or above the option file, and how the
+// process is started, turn no run: companion files that are links, hard
+// links, another user's or another spelling, links in the path above root's
+// folder, capabilities, a set-user-ID start, closed standard descriptors, a
+// file-size limit and files without end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/linux_runs.h"
+#include "e2e/run_binary.h"
+
+namespace e2e {
+namespace {
+
+const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
+const std::string kSecret = "secret line\r\n";
+
+std::string Expected(const char* caseFolder, const char* file) {
+  return ReadBytes(fs::path(QM_CASES) / caseFolder / file);
+}
+
+// A legacy option file without companion files, and what its upgrade gives:
+// a key file that is not read leaves exactly this.
+const char* const kLegacy = "leg-v23-dvips";
+
+struct Kept {
+  Outcome outcome;
+  std::string err;  // standard error
+};
+
+// The command run in `dir` (as `uid` when not -1) with its standard error
+// kept in a file outside the folder; `redirect` adds to the shell's exec.
+Kept RunKeepingErr(const std::vector<std::string>& command, const fs::path& dir, int uid = -1,
+                   const std::string& redirect = "") {
+  TempDir errDir;
+  EXPECT_EQ(0, chmod(errDir.path().c_str(), 0777));
+  const std::string err = (errDir.path() / "stderr").string();
+  std::vector<std::string> args = {"-c", "e=$1; shift; exec \"$@\" 2>\"$e\" " + redirect, "sh",
+                                   err};
+  args.insert(args.end(), command.begin(), command.end());
+  Kept run{RunBinary("/bin/sh", args, dir, uid), ""};
+  if (fs::exists(err)) run.err = ReadBytes(err);
+  return run;
+}
+
+Kept RunTool(const std::vector<std::string>& args, const fs::path& dir, int uid = -1) {
+  std::vector<std::string> command = {QM_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunKeepingErr(command, dir, uid);
+}
+
+std::string KeyNotRead(const std::string& name, const std::string& why) {
+  return "qm_upgrd: " + name + ": " + why + ", not read; the default key macros are used\n";
+}
+
+class Planted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (TestedHost() != "linux") GTEST_SKIP() << "Linux links, users and processes";
+    if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "the runs go around this build's binary";
+  }
+};
+
+// A plain key file of the option file's owner beside it is read as ever.
+TEST_F(Planted, ALegitimateCompanionFileIsStillRead) {
+  TempDir dir;
+  LayCase("leg-v22-companions", dir.path());
+  Kept run = RunTool({"MY"}, dir.path());
+  EXPECT_EQ(0, run.outcome.status);
+  EXPECT_EQ(Expected("leg-v22-companions", "stdout"), run.outcome.out);
+  EXPECT_EQ(Expected("leg-v22-companions", "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
+  EXPECT_EQ("", run.err);
+}
+
+// A key file linked to /proc/self/pagemap (a plain file of size 0 with
+// terabytes behind it) is a link, not read: the run neither reads for ever
+// nor has renamed the option file away meanwhile.
+TEST_F(Planted, AKeyFileLinkedToAFileWithoutEndIsNotRead) {
+  TempDir dir;
+  LayCase(kLegacy, dir.path());
+  fs::create_symlink("/proc/self/pagemap", dir.path() / "MY.KEY");
+  Kept run = RunTool({"MY"}, dir.path());
+  EXPECT_EQ(0, run.outcome.status) << run.outcome.stopped;
+  EXPECT_EQ(Expected(kLegacy, "stdout"), run.outcome.out);
+  EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
+  EXPECT_EQ(KeyNotRead("MY.KEY", "a symbolic link"), run.err);
+}
+
+// Started with standard output closed, the run would open a file of its
+// own as descriptor 1 and fail its first message: /dev/null takes it.
+TEST_F(Planted, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
+  for (const char* closed : {">&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    TempDir dir;
+    LayCase(kLegacy, dir.path());
+    Kept run = RunKeepingErr({QM_BINARY, "MY"}, dir.path(), -1, closed);
+    EXPECT_EQ(0, run.outcome.status);
+    EXPECT_EQ("", run.outcome.out);
+    EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
+    EXPECT_EQ(Expected(kLegacy, "in/MY.CFG"), ReadBytes(dir.path() / "MY.OLD"));
+  }
+}
+
+// A file-size limit below the new file's size fails the write as a full
+// disk does, with runtime error 101, instead of ending the process with
+// SIGXFSZ; the option file is kept.
+TEST_F(Planted, AFileSizeLimitIsAFullDisk) {
+  TempDir dir;
+  std::string tools;
+  for (int i = 0; tools.size() < 64 * 1024; ++i)
+    tools += "Tool" + std::to_string(i) + "=C:\\TOOLS\\T" + std::to_string(i) + ".EXE %df\r\n";
+  std::string input = Expected("v24-full-tex-install", "in/MY.CFG");
+  input.insert(input.find("[Tools]\r\n") + 9, tools);
+  WriteBytes(dir.path() / "MY.CFG", input);
+  Kept run = RunKeepingErr({"/usr/bin/prlimit", "--fsize=16384", QM_BINARY, "MY"}, dir.path());
+  EXPECT_EQ(101, run.outcome.status);
+  EXPECT_EQ(0u, run.outcome.out.find("Runtime error 101 at ")) << run.outcome.out;
+  // Under its own name or, when the limit was reached after it was kept,
+  // as MY.OLD; what reached the scratch file is not fixed.
+  std::map<std::string, std::string> tree = Tree(dir.path());
+  tree.erase("upgrade.tmp");
+  EXPECT_TRUE(tree == (std::map<std::string, std::string>{{"MY.CFG", input}}) ||
+              tree == (std::map<std::string, std::string>{{"MY.OLD", input}}));
+}
+
+// A sparse option file of 100 GiB is not read to its end: past the most a
+// DOS file holds the run stops with runtime error 101, nothing renamed.
+TEST_F(Planted, AnOptionFileLargerThanDosHoldsStopsTheRun) {
+  TempDir dir, elsewhere;
+  // Reached through a link, as the check of a run's files skips it.
+  const fs::path cfg = elsewhere.path() / "LARGE.CFG";
+  fs::create_symlink(cfg, dir.path() / "MY.CFG");
+  WriteBytes(cfg, "[Quillmar V2.4]\r\n[Tools]\r\n");
+  // Under a smaller file-size limit of the suite's own, root lifts it for
+  // this file; another user cannot.
+  struct rlimit was;
+  getrlimit(RLIMIT_FSIZE, &was);
+  struct rlimit none = {RLIM_INFINITY, RLIM_INFINITY};
+  bool lifted = was.rlim_cur == RLIM_INFINITY || setrlimit(RLIMIT_FSIZE, &none) == 0;
+  auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  int made = lifted ? truncate(cfg.c_str(), off_t(100) << 30) : -1;
+  std::signal(SIGXFSZ, ignored);
+  setrlimit(RLIMIT_FSIZE, &was);
+  if (made != 0) GTEST_SKIP() << "no sparse file of 100 GiB here";
+  Kept run = RunTool({"MY"}, dir.path());
+  EXPECT_EQ(101, run.outcome.status) << run.outcome.stopped;
+  EXPECT_EQ(0u, run.outcome.out.find("Runtime error 101 at ")) << run.outcome.out;
+  EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
+  EXPECT_EQ(std::uintmax_t(100) << 30, fs::file_size(cfg));
+}
+
+// Users made for the tests and removed again, whatever their outcome: the
+// owner of the option file and another user, who plants files.
+class PlantedByAnother : public Planted {
+ protected:
+  static std::string Name(int which) {
+    return "qmplant" + std::to_string(which) + "u" + std::to_string(getpid());
+  }
+  static void SetUpTestSuite() {
+    if (geteuid() != 0) return;
+    for (int which : {0, 1}) {
+      std::string add = "useradd --no-create-home --system " + Name(which) + " >/dev/null 2>&1";
+      if (std::system(add.c_str()) == 0) made_.push_back(Name(which));
+    }
+  }
+  static void TearDownTestSuite() {
+    for (const std::string& name : made_)
+      if (std::system(("userdel " + name + " >/dev/null 2>&1").c_str()) != 0)
+        std::fprintf(stderr, "could not remove the user %s\n", name.c_str());
+    made_.clear();
+  }
+  void SetUp() override {
+    Planted::SetUp();
+    if (IsSkipped()) return;
+    if (geteuid() != 0) GTEST_SKIP() << "files of two other users need root";
+    if (!Find(0, &owner_) || !Find(1, &other_)) GTEST_SKIP() << "no users could be made";
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0755));  // both users reach the folders
+    WriteBytes(dir_.path() / "SECRET", kSecret);
+    Give(dir_.path() / "SECRET", {0, 0}, 0600);
+  }
+  struct Ids {
+    uid_t uid;
+    gid_t gid;
+  };
+  static bool Find(int which, Ids* ids) {
+    const passwd* entry = getpwnam(Name(which).c_str());
+    if (entry != nullptr) *ids = {entry->pw_uid, entry->pw_gid};
+    return entry != nullptr;
+  }
+  static void Give(const fs::path& path, const Ids& to, mode_t mode) {
+    ASSERT_EQ(0, lchown(path.c_str(), to.uid, to.gid));
+    if (!fs::is_symlink(path)) {
+      ASSERT_EQ(0, chmod(path.c_str(), mode));
+    }
+  }
+  // The legacy option file, the owner's, in a new folder `name` of `folder`.
+  fs::path LegacyIn(const std::string& name, const Ids& folderOwner, mode_t mode) {
+    const fs::path folder = dir_.path() / name;
+    fs::create_directory(folder);
+    WriteBytes(folder / "MY.CFG", Expected(kLegacy, "in/MY.CFG"));
+    Give(folder / "MY.CFG", owner_, 0644);
+    Give(folder, folderOwner, mode);
+    return folder;
+  }
+  static inline std::vector<std::string> made_;
+  TempDir dir_;
+  Ids owner_ = {}, other_ = {};
+};
+
+// Another member of a shared folder links the key file to the owner's
+// private file: whether the owner or root upgrades, it is not read.
+TEST_F(PlantedByAnother, AKeyFileLinkedToAPrivateFileIsNotRead) {
+  for (int uid : {int(owner_.uid), -1}) {
+    SCOPED_TRACE(uid);
+    const fs::path folder = LegacyIn("shared" + std::to_string(uid), owner_, 02777);
+    WriteBytes(folder / "PRIVATE", kSecret);
+    Give(folder / "PRIVATE", owner_, 0600);
+    fs::create_symlink(folder / "PRIVATE", folder / "MY.KEY");
+    Give(folder / "MY.KEY", other_, 0);
+    const std::string typed = folder.filename().string() + "/MY";
+    Kept run = RunTool({typed}, dir_.path(), uid);
+    EXPECT_EQ(0, run.outcome.status);
+    EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+    EXPECT_EQ(KeyNotRead(typed + ".KEY", "a symbolic link"), run.err);
+  }
+}
+
+// The owner's file, shared with another user, hard-linked by that user into
+// a folder of their own: root does not take the owner's rights there.
+TEST_F(PlantedByAnother, RootRefusesAnOptionFileLinkedIntoAnotherUsersFolder) {
+  const fs::path home = LegacyIn("home", owner_, 0755);
+  const fs::path theirs = dir_.path() / "theirs";
+  fs::create_directory(theirs);
+  fs::create_hard_link(home / "MY.CFG", theirs / "MY.CFG");
+  WriteBytes(home / "PRIVATE", kSecret);
+  Give(home / "PRIVATE", owner_, 0600);
+  fs::create_symlink(home / "PRIVATE", theirs / "MY.KEY");
+  Give(theirs / "MY.KEY", other_, 0);
+  Give(theirs, other_, 0755);
+  Kept run = RunTool({"theirs/MY"}, dir_.path());
+  EXPECT_EQ(5, run.outcome.status);
+  EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", Expected(kLegacy, "in/MY.CFG")},
+                                                {"MY.KEY", "-> " + (home / "PRIVATE").string()}}),
+            Tree(theirs));
+}
+
+// A service account that holds a capability over files, in a folder
+// another user can write: it drops the capability, so a file only root
+// reads is a key file it cannot open.
+TEST_F(PlantedByAnother, ACapabilityOverFilesIsDropped) {
+  const fs::path folder = LegacyIn("service", other_, 0777);
+  WriteBytes(folder / "MY.KEY", kSecret);
+  Give(folder / "MY.KEY", {0, 0}, 0600);
+  Kept run =
+      RunKeepingErr({"/usr/bin/setpriv", "--reuid=" + std::to_string(owner_.uid),
+                     "--regid=" + std::to_string(owner_.gid), "--clear-groups",
+                     "--inh-caps=+dac_override,+dac_read_search",
+                     "--ambient-caps=+dac_override,+dac_read_search", QM_BINARY, "service/MY"},
+                    dir_.path());
+  EXPECT_EQ(0, run.outcome.status) << run.err;
+  EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+  EXPECT_EQ(KeyNotRead("service/MY.KEY", "permission denied"), run.err);
+}
+
+// In a sticky folder the owner keeps my.cfg and my.key; another user plants
+// MY.KEY, which sorts first: the key file spelled like the option file is
+// the one read.
+TEST_F(PlantedByAnother, TheKeyFileSpelledLikeTheOptionFileIsTaken) {
+  const fs::path folder = dir_.path() / "sticky";
+  fs::create_directory(folder);
+  for (const char* name : {"MY.CFG", "MY.COL", "MY.KEY"}) {
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    WriteBytes(folder / lower, ReadBytes(fs::path(QM_CASES) / "leg-v22-companions/in" / name));
+    Give(folder / lower, owner_, 0644);
+  }
+  WriteBytes(folder / "MY.KEY", "planted macro\r\n");
+  Give(folder / "MY.KEY", other_, 0644);
+  Give(folder, {0, 0}, 01777);
+  Kept run = RunTool({"sticky/my"}, dir_.path(), int(owner_.uid));
+  EXPECT_EQ(0, run.outcome.status);
+  EXPECT_EQ(Expected("leg-v22-companions", "out/MY.CFG"), ReadBytes(folder / "my.cfg"));
+  EXPECT_EQ("", run.err);
+}
+
+// A folder only root writes holds root's links to a user's option file and
+// key file; the user points the key file at a file only root reads: root
+// does not follow a companion link.
+TEST_F(PlantedByAnother, RootFollowsNoLinkOfAKeyFile) {
+  const fs::path home = LegacyIn("home", owner_, 0755);
+  const fs::path rootOnly = dir_.path() / "rootonly";
+  fs::create_directory(rootOnly);
+  fs::create_symlink(home / "MY.CFG", rootOnly / "MY.CFG");
+  fs::create_symlink(home / "MY.KEY", rootOnly / "MY.KEY");
+  fs::create_symlink(dir_.path() / "SECRET", home / "MY.KEY");
+  Give(home / "MY.KEY", owner_, 0);
+  Kept run = RunTool({"rootonly/MY"}, dir_.path());
+  EXPECT_EQ(0, run.outcome.status);
+  EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(rootOnly / "MY.CFG"));
+  EXPECT_EQ(KeyNotRead("rootonly/MY.KEY", "a symbolic link"), run.err);
+}
+
+// A key file linked to the run's own standard output, a log only root
+// reads appended to: its earlier lines are not copied into the new file.
+TEST_F(PlantedByAnother, AKeyFileLinkedToStandardOutputIsNotRead) {
+  const fs::path folder = LegacyIn("home", owner_, 0755);
+  fs::create_symlink("/proc/self/fd/1", folder / "MY.KEY");
+  Give(folder / "MY.KEY", owner_, 0);
+  const fs::path log = dir_.path() / "SECRET";
+  int out = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_LE(0, out);
+  TempDir errDir;
+  ASSERT_EQ(0, chmod(errDir.path().c_str(), 0777));
+  const std::string err = (errDir.path() / "stderr").string();
+  Outcome outcome = RunBinaryWithOutputOn(
+      out, "/bin/sh", {"-c", "exec \"$0\" home/MY 2>\"$1\"", QM_BINARY, err}, dir_.path());
+  close(out);
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+  EXPECT_EQ(kSecret + "home/" + Expected(kLegacy, "stdout"), ReadBytes(log));
+  EXPECT_EQ(KeyNotRead("home/MY.KEY", "a symbolic link"), ReadBytes(err));
+}
+
+// The user who owns a folder in root's path turns a folder below it into a
+// link to a victim's folder: root follows no link there (path not found).
+// An ordinary user's run still follows a link in the path.
+TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
+  const fs::path victim = dir_.path() / "victim";
+  fs::create_directory(victim);
+  WriteBytes(victim / "MY.CFG", kSectioned);
+  Give(victim / "MY.CFG", owner_, 0644);
+  Give(victim, owner_, 0700);
+  fs::create_directories(dir_.path() / "share/ATT");
+  fs::create_directory_symlink(victim, dir_.path() / "share/ATT/proj");
+  Give(dir_.path() / "share/ATT/proj", other_, 0);
+  Give(dir_.path() / "share/ATT", other_, 0755);
+  Kept run = RunTool({"share/ATT/proj/MY"}, dir_.path());
+  EXPECT_EQ(3, run.outcome.status);
+  EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(victim));
+
+  Give(victim, owner_, 0755);
+  fs::create_directory_symlink(victim, dir_.path() / "mine");
+  Kept own = RunTool({"mine/MY"}, dir_.path(), int(owner_.uid));
+  EXPECT_EQ(0, own.outcome.status);
+  EXPECT_EQ(kSectioned, ReadBytes(victim / "MY.OLD"));
+}
+
+// A copy of the program made set-user-ID or set-group-ID root by mistake
+// lets no user rewrite root's files: such a start is refused.
+TEST_F(PlantedByAnother, ASetUserIdStartIsRefused) {
+  if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "a copy of this build's binary";
+  const fs::path bin = dir_.path() / "bin";
+  fs::create_directory(bin);
+  fs::copy_file(QM_BINARY, bin / "qm_upgrd");
+  const fs::path folder = dir_.path() / "etc";
+  fs::create_directory(folder);
+  WriteBytes(folder / "MY.CFG", kSectioned);
+  for (mode_t mode : {mode_t(04755), mode_t(02755)}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(0, chmod((bin / "qm_upgrd").c_str(), mode));
+    Kept run = RunKeepingErr({(bin / "qm_upgrd").string(), "etc/MY"}, dir_.path(), int(owner_.uid));
+    EXPECT_EQ(5, run.outcome.status);
+    EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
+    EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(folder));
+  }
+}
+
+}  // namespace
+}  // namespace e2e
