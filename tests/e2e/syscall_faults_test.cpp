@@ -411,5 +411,20 @@ TEST_F(SyscallFaults, AFailedCreateLeavesNoScratchFileWiderThan0600) {
   }
 }
 
+// A file system without a rename that never replaces and without stable
+// inode numbers (some FUSE file systems): a new hard link shows a number of
+// its own. The run's file is not taken for a planted one there: the link
+// goes, and the file is renamed once its new name is known to be free.
+TEST_F(SyscallFaults, WithoutStableInodeNumbersTheRenamesStillSucceed) {
+  for (const char* folder : {"v24-full-tex-install", "leg-v22-companions"}) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    Outcome outcome =
+        RunWithFaults("renameat2:*:EINVAL,link:*:fresh-ino", CaseArguments(folder), dir.path());
+    ExpectCaseResult(folder, outcome, dir.path());
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -768,8 +768,11 @@ TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
   Put("MY.CFG", "settings");
   Put("MY.KEY", "");
   Put("MY.COL", "");
-  if (truncate("MY.KEY", off_t(1) << 40) != 0 || truncate("MY.COL", off_t(0xFFFFFFFF)) != 0)
-    GTEST_SKIP() << "this file system holds no sparse file of that size";
+  // Under a file-size limit the sizes are refused, and the test skipped.
+  auto was = signal(SIGXFSZ, SIG_IGN);
+  bool made = truncate("MY.KEY", off_t(1) << 40) == 0 && truncate("MY.COL", off_t(0xFFFFFFFF)) == 0;
+  signal(SIGXFSZ, was);
+  if (!made) GTEST_SKIP() << "this file system holds no sparse file of that size";
   ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
   host::Handle cfg, h;
   ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &cfg));
@@ -777,6 +780,78 @@ TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
   ASSERT_EQ(0, host_.OpenRead("MY.COL", kCompanion, &h));
   EXPECT_EQ(0, host_.Close(h));
   EXPECT_EQ(0, host_.Close(cfg));
+}
+
+// The host's reasons for what it refuses to read: several spellings of the
+// option file with none as typed, of a companion file with none spelled as
+// the option file, and companion files that are not plain files of their
+// own.
+TEST_F(PosixHostTest, EachRefusalSaysWhy) {
+  Put("sub/my.cfg", "settings");
+  Put("sub/My.Cfg", "settings");
+  EXPECT_EQ(5, host_.OpenFolder("sub/MY.CFG"));
+  EXPECT_EQ("more than one name matches it, none as typed: My.Cfg, my.cfg", host_.LastReason());
+  ASSERT_EQ(0, host_.OpenFolder("sub/my.cfg"));
+  EXPECT_EQ("", host_.LastReason());
+
+  Put("MY.CFG", "settings");
+  Put("my.key", "theirs");
+  Put("My.Key", "others'");
+  Put("OTHER", "another file");
+  fs::create_symlink("OTHER", "MY.COL");
+  fs::create_hard_link("OTHER", "LINKED.KEY");
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  host::Handle cfg, h;
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &cfg));
+  struct Case {
+    const char *name, *reason;
+  };
+  for (const Case& c : {
+           Case{"MY.KEY",
+                "more than one name matches it, none spelled as the option file: My.Key, "
+                "my.key"},
+           Case{"MY.COL", "a symbolic link"},
+           Case{"LINKED.KEY", "a file with more than one link"},
+       }) {
+    EXPECT_EQ(5, host_.OpenRead(c.name, kCompanion, &h)) << c.name;
+    EXPECT_EQ(c.reason, host_.LastReason()) << c.name;
+  }
+  EXPECT_EQ(2, host_.OpenRead("NONE.KEY", kCompanion, &h));
+  EXPECT_EQ("", host_.LastReason());
+  EXPECT_EQ(0, host_.Close(cfg));
+}
+
+// Bytes are counted while they are read, whatever size a file claims:
+// /proc/self/pagemap claims none and holds far more than a DOS file. Read
+// as the option file, past 4 GiB - 1 bytes it is a disk write error.
+TEST_F(PosixHostTest, NoMoreThanADosFileHoldsIsRead) {
+  fs::create_symlink("/proc/self/pagemap", "MY.CFG");
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  host::Handle cfg;
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &cfg));
+  std::vector<unsigned char> block(std::size_t(1) << 22);
+  std::uint64_t total = 0;
+  int error = 0;
+  std::size_t got = 1;
+  while (got != 0 && (error = host_.Read(cfg, block.data(), block.size(), &got)) == 0) total += got;
+  EXPECT_EQ(101, error);
+  EXPECT_EQ(0xFFFFFFFFu - 0xFFFFFFFFu % block.size(), total);
+  EXPECT_EQ(0, host_.Close(cfg));
+}
+
+// Root's walk to its folder follows no link below a folder that others can
+// write: path not found, and why.
+TEST_F(PosixHostTest, RootFollowsNoLinkBelowAFolderOthersCanWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "the walk without links is root's";
+  Put("real/MY.CFG", "settings");
+  fs::create_directory("share");
+  fs::create_directory_symlink("../real", "share/LINK");
+  ASSERT_EQ(0, chmod("share", 0777));
+  EXPECT_EQ(3, host_.OpenFolder("share/LINK/MY.CFG"));
+  EXPECT_EQ("a symbolic link in the path (LINK) in a folder others can write, not followed",
+            host_.LastReason());
+  ASSERT_EQ(0, chmod("share", 0755));
+  EXPECT_EQ(0, host_.OpenFolder("share/LINK/MY.CFG"));
 }
 
 // Full tables of open files are an error, as everywhere else, not a file
