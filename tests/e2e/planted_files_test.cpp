@@ -362,7 +362,7 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
 // A copy of the program made set-user-ID or set-group-ID root by mistake
 // lets no user rewrite root's files: such a start is refused.
 TEST_F(PlantedByAnother, ASetUserIdStartIsRefused) {
-  if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "a copy of this build's binary";
+  if (QM_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime ends a set-user-ID start itself";
   const fs::path bin = dir_.path() / "bin";
   fs::create_directory(bin);
   fs::copy_file(QM_BINARY, bin / "qm_upgrd");
