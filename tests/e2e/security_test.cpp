@@ -243,8 +243,7 @@ TEST_F(TwoUsers, AHardLinkRacedInAtTheScratchNameIsNeverWritten) {
       int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
       if (fd >= 0) close(fd);
       rename(plain.c_str(), scratch.c_str());
-      link(victim.c_str(), linked.c_str());
-      rename(linked.c_str(), scratch.c_str());
+      if (link(victim.c_str(), linked.c_str()) == 0) rename(linked.c_str(), scratch.c_str());
     }
     _exit(0);
   }
