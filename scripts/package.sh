@@ -89,7 +89,7 @@ dpkg-deb --field "$deb" Depends | grep -q 'libstdc++6' ||
   fail "the package does not depend on libstdc++6: is the runtime linked in?"
 # debian/copyright gives LICENSE's text as the Expat license.
 license=$(sed -n '/^Permission/,$p' "$root/LICENSE")
-sed -n '/^License: Expat$/,$p' "$root/debian/copyright" | sed -n '2,$p' | sed 's/^ //; s/^\.$//' |
+sed -n '/^ Permission/,$p' "$root/debian/copyright" | sed 's/^ //; s/^\.$//' |
   cmp -s - <(printf '%s\n' "$license") || fail "debian/copyright's Expat text is not LICENSE's"
 
 echo "== lintian --pedantic $(basename "$changes")"
