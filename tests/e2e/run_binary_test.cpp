@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/file_size_limit.h"
 #include "support/param_label.h"
 
 namespace e2e {
@@ -47,6 +48,8 @@ TEST_P(StandIn, IsStoppedByItsLimitAndFailsTheTest) {
   if (std::getenv("QM_TEST_BINARY") != nullptr || std::getenv("QM_TEST_LAUNCHER") != nullptr)
     GTEST_SKIP() << "the stand-in is run as it is, not as the binary under test";
   const Endless& endless = GetParam();
+  // Below its bound the run would be stopped by the user's limit instead.
+  QM_SKIP_UNLESS_FILES_MAY_HOLD(endless.limits.fileBytes);
   fs::path left;
   {
     TempDir dir;

@@ -34,6 +34,7 @@
 #include "host/posix/folder_names.h"
 #include "host/posix/rename.h"
 #include "host/posix/seam.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -762,6 +763,9 @@ TEST_F(PosixHostTest, OnlyAPlainFileIsOpenedForReading) {
 // sparse one costs nothing to make): it counts as one that cannot be
 // opened. One of the largest size DOS can hold is read.
 TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
+  // Sparse files, but the limit counts their size, not the blocks they use:
+  // past it the truncate would kill the test with SIGXFSZ.
+  QM_SKIP_UNLESS_FILES_MAY_HOLD(std::uintmax_t(1) << 40);
   Put("MY.CFG", "settings");
   Put("MY.KEY", "");
   Put("MY.COL", "");
