@@ -67,7 +67,7 @@ log=$out/build.log
 grep -E '^ *[0-9]+% tests passed|tests failed out of' "$log" || true
 deb=$out/qm-upgrd_${full}_amd64.deb
 changes=$out/qm-upgrd_${full}_amd64.changes
-[ -f "$deb" ] && [ -f "$changes" ] || fail "dpkg-buildpackage left no $deb and $changes"
+if [ ! -f "$deb" ] || [ ! -f "$changes" ]; then fail "dpkg-buildpackage left no $deb and $changes"; fi
 echo "built $deb"
 $build_only && exit 0
 

@@ -48,8 +48,10 @@ TEST_P(StandIn, IsStoppedByItsLimitAndFailsTheTest) {
   if (std::getenv("QM_TEST_BINARY") != nullptr || std::getenv("QM_TEST_LAUNCHER") != nullptr)
     GTEST_SKIP() << "the stand-in is run as it is, not as the binary under test";
   const Endless& endless = GetParam();
-  // Below its bound the run would be stopped by the user's limit instead.
-  QM_SKIP_UNLESS_FILES_MAY_HOLD(endless.limits.fileBytes);
+  // A stand-in that writes a file would be stopped by the user's limit
+  // instead, below its bound.
+  if (std::string(endless.how) == "write" || std::string(endless.how) == "ignore")
+    QM_SKIP_UNLESS_FILES_MAY_HOLD(endless.limits.fileBytes);
   fs::path left;
   {
     TempDir dir;
