@@ -62,6 +62,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/samples/MYSHELL.CFG ${PROJECT_SOURCE_DIR}/sa
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES ON)
+# The strip writes the PE header's time stamp anew, from SOURCE_DATE_EPOCH
+# when it is set: the release's day, unless the builder gives its own.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/zip/cpack-config.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
+     "  set(ENV{SOURCE_DATE_EPOCH} ${QM_RELEASE_EPOCH})\n"
+     "endif()\n")
 find_program(QM_PYTHON3 python3)
 mark_as_advanced(QM_PYTHON3)
 if(NOT QM_PYTHON3)
