@@ -15,6 +15,7 @@
 
 #include "e2e/run_binary.h"
 #include "support/param_label.h"
+#include "support/real_root.h"
 
 namespace e2e {
 namespace {
@@ -23,7 +24,7 @@ const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 constexpr int kNobody = 65534;
 
 bool IsRoot() {
-  return geteuid() == 0;
+  return testing_host::RunsAsRoot();
 }
 
 std::string RuntimeError(int error) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/real_root.h"
 
 namespace e2e {
 namespace {
@@ -113,7 +114,7 @@ class TwoUsers : public Security {
     return "qmtest" + std::to_string(which) + "u" + std::to_string(getpid());
   }
   static void SetUpTestSuite() {
-    if (geteuid() != 0) return;
+    if (!testing_host::RunsAsRoot()) return;
     for (int which : {0, 1}) {
       std::string add = "useradd --no-create-home --system " + Name(which) + " >/dev/null 2>&1";
       if (std::system(add.c_str()) == 0) made_.push_back(Name(which));
@@ -128,7 +129,7 @@ class TwoUsers : public Security {
   void SetUp() override {
     Security::SetUp();
     if (IsSkipped()) return;
-    if (geteuid() != 0) GTEST_SKIP() << "files of two other users need root";
+    if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "files of two other users need root";
     if (!Find(0, &owner_) || !Find(1, &other_)) GTEST_SKIP() << "no users could be made";
   }
   struct Ids {

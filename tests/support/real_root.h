@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// Whether the tests run as root for the kernel. A build under fakeroot
+// (a Debian package's, say) is told by the C library that it is root, but may
+// not give a file away, read another user's or mount anything: the tests
+// that need root ask the kernel itself, which fakeroot does not change.
+#pragma once
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace testing_host {
+
+inline bool RunsAsRoot() {
+  return syscall(SYS_geteuid) == 0;
+}
+
+}  // namespace testing_host
