@@ -71,6 +71,7 @@ TEST(RealFaults, AReadOnlyFileSystemStopsTheRunWithNothingChanged) {
 }
 
 TEST(RealFaults, AFolderWithoutWritePermissionStopsTheRunWithNothingChanged) {
+  if (testing_host::UnderFakeRoot()) GTEST_SKIP() << "fakeroot keeps its owner's files writable";
   TempDir dir;
   WriteBytes(dir.path() / "MY.CFG", kSectioned);
   fs::permissions(dir.path(), fs::perms(0555));
@@ -129,6 +130,7 @@ TEST(RealFaults, AReadOnlyScratchFileStopsTheRunWithNothingChanged) {
 }
 
 TEST(RealFaults, AnUnreadableOptionFileIsReportedWithAccessDenied) {
+  if (testing_host::UnderFakeRoot()) GTEST_SKIP() << "fakeroot keeps its owner's files writable";
   TempDir dir;
   fs::permissions(dir.path(), fs::perms(0755));
   WriteBytes(dir.path() / "MY.CFG", kSectioned);
