@@ -14,4 +14,11 @@ inline bool RunsAsRoot() {
   return syscall(SYS_geteuid) == 0;
 }
 
+// Whether the C library tells another user than the kernel: fakeroot, which
+// also keeps every file readable and writable by its real owner whatever
+// mode a test gives it.
+inline bool UnderFakeRoot() {
+  return geteuid() != uid_t(syscall(SYS_geteuid));
+}
+
 }  // namespace testing_host
