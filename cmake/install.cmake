@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Installation and packaging. The version is the project's (CMakeLists.txt);
-# the manual page, the Debian package and the Windows file take it from there.
+# the manual page, the Debian package and the Windows file take it from there
+# (the Debian package's revision is debian/changelog's).
 #
 #   cmake --install build --prefix /usr/local   bin/qm_upgrd, share/man/man1/qm_upgrd.1.gz,
 #                                               share/doc/qm-upgrd/ (copyright, changelog.gz)
-#   cpack --config build/CPackConfig.cmake      a Debian package of the same files and
-#                                               the Debian-only ones (cmake/debian.cmake)
 #
-# For Windows (cmake/mingw-w64.cmake) the same cpack makes a ZIP file instead:
+# The Debian package is built from debian/ (scripts/package.sh), with this
+# install. For Windows (cmake/mingw-w64.cmake) cpack makes a ZIP file:
 # qm_upgrd.exe, README.txt, LICENSE.txt, CHANGELOG.txt and MANUAL.txt.
 include(GNUInstallDirs)
 
@@ -29,10 +29,10 @@ the previous file as NAME.OLD. For a legacy file it also reads the colour and
 key companion files, NAME.COL and NAME.KEY.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
+include(${PROJECT_SOURCE_DIR}/cmake/release.cmake)
 if(WIN32)
   include(${PROJECT_SOURCE_DIR}/cmake/windows-zip.cmake)
+  include(CPack)
 else()
   include(${PROJECT_SOURCE_DIR}/cmake/debian.cmake)
 endif()
-
-include(CPack)

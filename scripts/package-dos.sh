@@ -9,8 +9,13 @@
 #   DOC\QM_UPGRD\SAMPLES\       a version 2.4 option file and a legacy one
 #                               with its companion files (samples/)
 #   APPINFO\QM_UPGRD.LSM        the package's description (LSM), CR LF
+#   SOURCE\QM_UPGRD\SOURCES.ZIP the sources of the commit checked out (git archive)
 #
-# The version is the CMake project's. Then checks the zip's listing and its
+# as FreeDOS packages of free programs are. The version is the CMake
+# project's. The ZIP file is reproducible: its entries in byte order, each
+# dated the release's day in CHANGELOG.md at 00:00 (scripts/version.sh
+# --epoch), with no attributes of the build host (scripts/zip-tree.py), and
+# so is SOURCES.ZIP in it. Then checks the zip's listing and its
 # texts (DOS commands, no Unix ones, at most 80 columns), unpacks
 # it and upgrades a copy of samples/MYSHELL.CFG with the unpacked program
 # under DOSBox: status 0, nothing printed, MYSHELL.OLD the sample, and
@@ -20,6 +25,8 @@
 #   QM_DOS_COM         package this QM_UPGRD.COM instead of building one
 #   QM_BUILD_DIR       a Linux build that holds qm_upgrd (default build/;
 #                      when it has none, one is made in build-dos/linux/)
+#
+#   bash scripts/package-dos.sh [--build-only]   (--build-only: the ZIP file alone, untried)
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,18 +42,22 @@ fail() {
   exit 1
 }
 
-bash "$root/scripts/setup.sh" zip unzip groff-base bsdextrautils
-dosbox_install
+build_only=false
+[ "${1:-}" = --build-only ] && build_only=true
+
+bash "$root/scripts/setup.sh" zip unzip groff-base bsdextrautils python3 git
+$build_only || dosbox_install
 
 dos_com "$root" "$build"
 version=$(bash "$root/scripts/version.sh")
-date=$(git -C "$root" log -1 --format=%cs 2>/dev/null || date -u +%F)
+date=$(bash "$root/scripts/version.sh" --date)
+epoch=$(bash "$root/scripts/version.sh" --epoch)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_dospkg.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 tree=$work/tree
 samples=(MYSHELL.CFG OLDSHELL.CFG OLDSHELL.COL OLDSHELL.KEY)
-mkdir -p "$tree/BIN" "$tree/DOC/QM_UPGRD/SAMPLES" "$tree/APPINFO"
+mkdir -p "$tree/BIN" "$tree/DOC/QM_UPGRD/SAMPLES" "$tree/APPINFO" "$tree/SOURCE/QM_UPGRD"
 cp "$com" "$tree/BIN/QM_UPGRD.COM"
 
 # The manual, as the build makes it with the version, rendered for DOS as the
@@ -58,35 +69,58 @@ sed 's/$/\r/' "$root/LICENSE" >"$tree/DOC/QM_UPGRD/LICENSE.TXT"
 # The samples as they are: option files keep their CR LF line ends.
 for sample in "${samples[@]}"; do cp "$root/samples/$sample" "$tree/DOC/QM_UPGRD/SAMPLES/"; done
 
+# The package's description as FreeDOS packages write it: a one-line
+# Description, a Summary, and no Primary-site, as nothing publishes the
+# package yet.
 dos_lines "$tree/APPINFO/QM_UPGRD.LSM" \
   "Begin3" \
   "Title:          QM_UPGRD" \
   "Version:        $version" \
   "Entered-date:   $date" \
-  "Description:    Upgrades Quillmar option files of shell versions 2.1 to 2.4" \
-  "                to the keyed layout of version 2.5, keeping the old file." \
+  "Description:    Upgrades Quillmar option files to the version 2.5 layout" \
+  "Summary:        Upgrades an option file of shell versions 2.1 to 2.4 to the" \
+  "                keyed layout of 2.5 and keeps the old one as NAME.OLD." \
   "Keywords:       Quillmar, Zelta TeX, option file, configuration, upgrade" \
   "Author:         The qm_upgrd authors" \
   "Maintained-by:  qm_upgrd maintainers <maintainers@qm-upgrd.invalid>" \
-  "Primary-site:   the qm_upgrd source repository" \
   "Platforms:      DOS" \
   "Copying-policy: MIT" \
   "End"
 
+# The sources, as git archive gives the commit checked out.
+git -C "$root" rev-parse --verify -q HEAD >/dev/null ||
+  fail "$root is not a git checkout with a commit: SOURCES.ZIP is made by git archive"
+mkdir "$work/sources"
+git -C "$root" archive --format=tar HEAD | tar -xf - -C "$work/sources"
+python3 "$root/scripts/zip-tree.py" "$tree/SOURCE/QM_UPGRD/SOURCES.ZIP" "$work/sources" "$epoch"
+
 zipfile=$build/QM_UPGRD.ZIP
 rm -f "$zipfile"
-# -X: no Unix extra fields; -k would cut the names to 8.3 and lose nothing
-# here, the names already are.
-(cd "$tree" && TZ=UTC zip -q -X -r "$zipfile" BIN DOC APPINFO)
+python3 "$root/scripts/zip-tree.py" "$zipfile" "$tree" "$epoch" APPINFO BIN DOC SOURCE
 echo "built $zipfile ($(stat -c %s "$zipfile") bytes), version $version"
+$build_only && exit 0
 
 echo "== the zip's listing"
 unzip -Z1 "$zipfile" | sed 's/^/  /'
 expected=$(printf '%s\n' APPINFO/ APPINFO/QM_UPGRD.LSM BIN/ BIN/QM_UPGRD.COM DOC/ DOC/QM_UPGRD/ \
   DOC/QM_UPGRD/LICENSE.TXT DOC/QM_UPGRD/QM_UPGRD.TXT DOC/QM_UPGRD/SAMPLES/ \
-  "${samples[@]/#/DOC/QM_UPGRD/SAMPLES/}" | sort)
-[ "$(unzip -Z1 "$zipfile" | sort)" = "$expected" ] || fail "the zip holds other files than these:
+  "${samples[@]/#/DOC/QM_UPGRD/SAMPLES/}" SOURCE/ SOURCE/QM_UPGRD/ SOURCE/QM_UPGRD/SOURCES.ZIP | sort)
+[ "$(unzip -Z1 "$zipfile")" = "$expected" ] || fail "the zip holds other files than these, in this order:
 $expected"
+# Every entry dated the release's day, at 00:00.
+stamp=$(TZ=UTC date -d "@$epoch" +%Y%m%d.000000)
+undated=$(unzip -Z -T "$zipfile" | awk -v t="$stamp" 'NF >= 9 && $1 ~ /^[d?-]/ && $7 != t')
+[ -z "$undated" ] || fail "entries not dated $stamp:"$'\n'"$undated"
+# The sources in it are the commit's.
+unzip -p "$zipfile" SOURCE/QM_UPGRD/SOURCES.ZIP >"$work/SOURCES.ZIP"
+[ "$(unzip -Z1 "$work/SOURCES.ZIP" | grep -v '/$')" = "$(git -C "$root" ls-tree -r --name-only HEAD)" ] ||
+  fail "SOURCES.ZIP does not hold the files of the commit"
+lsm=$(unzip -p "$zipfile" APPINFO/QM_UPGRD.LSM | tr -d '\r')
+for field in Title Version Entered-date Description Summary Copying-policy; do
+  [ "$(grep -c "^$field: " <<<"$lsm")" = 1 ] || fail "the LSM has no single $field"
+done
+! grep -q '^Primary-site:' <<<"$lsm" || fail "the LSM names a Primary-site"
+grep -qx "Entered-date: *$date" <<<"$lsm" || fail "the LSM's Entered-date is not $date"
 for f in APPINFO/QM_UPGRD.LSM DOC/QM_UPGRD/QM_UPGRD.TXT DOC/QM_UPGRD/LICENSE.TXT; do
   unzip -p "$zipfile" "$f" | grep -qv $'\r$' && fail "$f has a line without CR LF"
   unzip -p "$zipfile" "$f" | grep -q $'[\b\t]' && fail "$f holds a backspace or a tab"

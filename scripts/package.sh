@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package of qm_upgrd from a Release build of its own
-# (build-pkg/, or $QM_PACKAGE_BUILD_DIR), with the compiler and linker flags
-# of Debian's packages (dpkg-buildflags, all hardening on), warnings fatal,
-# the system's C++ runtime, and no path of the build in the binary; then
-# checks what the package holds and runs lintian on it (any error or warning
-# fails). Nothing is installed on this machine: scripts/try-package.sh tries
-# the package in a throw-away root.
+# Builds the Debian source and binary packages of qm_upgrd as Debian would,
+# from the commit checked out: the upstream tarball from git archive
+# (scripts/orig-tarball.sh), the sources unpacked beside it with debian/, and
+# dpkg-buildpackage -us -uc there, which runs debian/rules (CMake through
+# debhelper, the system's C++ runtime, Debian's hardening flags, warnings
+# fatal, every test by dh_auto_test). All of it happens in build-pkg/ (or
+# $QM_PACKAGE_BUILD_DIR), where the packages are left:
 #
-#   bash scripts/package.sh                  build, check, lintian
-#   bash scripts/package.sh --build-only     build the .deb alone
+#   build-pkg/qm-upgrd_VERSION-REVISION_amd64.deb      the package
+#   build-pkg/qm-upgrd_VERSION-REVISION.dsc, .debian.tar.xz, qm-upgrd_VERSION.orig.tar.gz
+#   build-pkg/qm-upgrd_VERSION-REVISION_amd64.changes  checked by lintian --pedantic
+#   build-pkg/qm-upgrd-VERSION/                        the unpacked sources and the build
 #
-# The package is reproducible: every time stamp in it is the newest entry's
-# of packaging/debian/changelog (cmake/debian.cmake), and the same sources
-# in another folder give the same bytes (scripts/check-reproducible.sh).
+# Then checks what the package holds and runs lintian on the .changes (any
+# error or warning fails). The version and revision are debian/changelog's
+# newest entry's; its upstream part must be the project's version. Nothing is
+# installed on this machine: scripts/try-package.sh tries the package in a
+# throw-away root.
+#
+#   bash scripts/package.sh                  build (with the tests), check, lintian
+#   bash scripts/package.sh --build-only     build the packages alone, without the tests
+#
+# The package is reproducible: its time stamps are the newest entry's of
+# debian/changelog, and the same sources in another folder give the same
+# bytes (scripts/check-reproducible.sh).
 set -euo pipefail
-# cpack gives the members of the .deb the modes of its own files: the same
-# modes whatever the builder's umask.
+export LC_ALL=C.UTF-8
 umask 022
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${QM_PACKAGE_BUILD_DIR:-$root/build-pkg}
+out=${QM_PACKAGE_BUILD_DIR:-$root/build-pkg}
 build_only=false
 [ "${1:-}" = --build-only ] && build_only=true
 
@@ -28,34 +38,40 @@ fail() {
   exit 1
 }
 
-# What the build, cpack and the check need: dpkg-dev and file let cpack
-# compute the package's Depends from the binary.
-bash "$root/scripts/setup.sh" cmake make g++ dpkg-dev file lintian
+bash "$root/scripts/setup.sh" --build git dpkg-dev debhelper lintian xz-utils
 
-echo "== Release build in $build"
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
-flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }
-# dpkg-buildflags maps the sources' folder to "."; the build's folder is
-# mapped too, wherever it is.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF \
-  -DQM_STATIC_RUNTIME=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) -ffile-prefix-map=$build=build" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
-
-echo "== cpack"
-rm -f "$build"/*.deb
-(cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log"; fail "cpack"; }
-debs=("$build"/*.deb)
-if [ ! -f "${debs[0]}" ] || [ "${#debs[@]}" -ne 1 ]; then
-  fail "cpack made no single .deb in $build"
+version=$(bash "$root/scripts/version.sh")
+full=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+[ "${full%-*}" = "$version" ] ||
+  fail "debian/changelog's newest entry is $full, not of the project's version $version"
+if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+  echo "package: note: the tracked files have changes that are not committed; the package is" \
+    "built from the commit $(git -C "$root" rev-parse --short HEAD)"
 fi
-deb=${debs[0]}
+
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+echo "== the source package in $out"
+rm -rf "${out:?}/qm-upgrd-$version" "$out"/qm-upgrd_* "$out"/qm-upgrd-dbgsym_*
+bash "$root/scripts/orig-tarball.sh" "$out" >/dev/null
+tar -xzf "$out/qm-upgrd_$version.orig.tar.gz" -C "$out"
+tree=$out/qm-upgrd-$version
+git -C "$root" archive --format=tar HEAD debian | tar -xf - -C "$tree"
+
+echo "== dpkg-buildpackage -us -uc in $tree"
+options="parallel=$(($(nproc) < 8 ? $(nproc) : 8))"
+$build_only && options="$options nocheck"
+log=$out/build.log
+(cd "$tree" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc >"$log" 2>&1) ||
+  { tail -n 60 "$log"; fail "dpkg-buildpackage (the whole log: $log)"; }
+grep -E '^ *[0-9]+% tests passed|tests failed out of' "$log" || true
+deb=$out/qm-upgrd_${full}_amd64.deb
+changes=$out/qm-upgrd_${full}_amd64.changes
+if [ ! -f "$deb" ] || [ ! -f "$changes" ]; then fail "dpkg-buildpackage left no $deb and $changes"; fi
 echo "built $deb"
 $build_only && exit 0
 
-dpkg-deb --field "$deb" Package Version Architecture Depends | sed 's/^/  /'
+dpkg-deb --field "$deb" Package Version Architecture Depends Suggests | sed 's/^/  /'
 contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}')
 while read -r f; do echo "  $f"; done <<<"$contents"
 doc=./usr/share/doc/qm-upgrd
@@ -63,34 +79,31 @@ for f in ./usr/bin/qm_upgrd ./usr/share/man/man1/qm_upgrd.1.gz "$doc/copyright" 
   "$doc/changelog.gz" "$doc/changelog.Debian.gz"; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
-# The project's version in the package's and the manual page's.
-version=$(bash "$root/scripts/version.sh")
-[ "$(dpkg-deb --field "$deb" Version)" = "$version-1" ] ||
-  fail "the package's version is not the project's $version, revision 1"
+[ "$(dpkg-deb --field "$deb" Version)" = "$full" ] ||
+  fail "the package's version is not debian/changelog's $full"
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/qm_upgrd.1.gz | gzip -dc |
   grep -q "^\.TH QM_UPGRD 1 [0-9-]* \"qm_upgrd $version\"" ||
   fail "the manual page's footer does not show version $version"
 # Debian links its own C++ runtime: the package depends on it.
 dpkg-deb --field "$deb" Depends | grep -q 'libstdc++6' ||
   fail "the package does not depend on libstdc++6: is the runtime linked in?"
+# debian/copyright gives LICENSE's text as the Expat license.
+license=$(sed -n '/^Permission/,$p' "$root/LICENSE")
+sed -n '/^ Permission/,$p' "$root/debian/copyright" | sed 's/^ //; s/^\.$//' |
+  cmp -s - <(printf '%s\n' "$license") || fail "debian/copyright's Expat text is not LICENSE's"
 
-echo "== lintian"
-# Shown with the informational tags, and with any tag overridden in
-# packaging/debian/ and the comment that says why (--show-overrides changes
-# lintian's status, so the status is taken from a second run without it).
-lintian --display-info --show-overrides "$deb" 2>&1 |
+echo "== lintian --pedantic $(basename "$changes")"
+lintian --pedantic --display-info --show-overrides "$changes" 2>&1 |
   grep -v '^running with root privileges is not recommended!$' || true
 lintian_status=0
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || lintian_status=$?
+lintian --pedantic --fail-on error,warning "$changes" >/dev/null 2>&1 || lintian_status=$?
 [ "$lintian_status" -eq 0 ] || fail "lintian found errors or warnings (status $lintian_status)"
 echo "lintian: no errors, no warnings"
+
 echo "== cmake --install, outside the package"
-# The same build installed by hand: the Debian-only files stay out.
 installed=$(mktemp -d "${TMPDIR:-/tmp}/qm_install.XXXXXX")
 trap 'rm -rf "$installed"' EXIT
-cmake --install "$build" --prefix "$installed" >/dev/null
+cmake --install "$tree/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)" --prefix "$installed" >/dev/null
 [ -x "$installed/bin/qm_upgrd" ] || fail "cmake --install gave no bin/qm_upgrd"
-[ ! -e "$installed/share/doc/qm-upgrd/changelog.Debian.gz" ] ||
-  fail "cmake --install installed changelog.Debian.gz, a file of the package alone"
 echo "installed: $(cd "$installed" && find . -type f | sort | tr '\n' ' ')"
 echo "package: OK ($deb; try it with: bash scripts/try-package.sh)"

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds qm_upgrd and upgrades the option file named (relative to where you
 # stand); with no name, upgrades a copy of the bundled sample in a fresh
-# temporary folder and shows what became of it.
+# temporary folder and shows what became of it. That folder is left for you
+# to look at, and its name is shown: delete it when you are done.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -23,3 +24,4 @@ echo "exit status $status"
 ls -l
 echo "--- MYSHELL.CFG now ---"
 tr -d '\r' < MYSHELL.CFG
+echo "--- the folder $work is left as it is; delete it with: rm -r $work"

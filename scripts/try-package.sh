@@ -8,19 +8,22 @@
 # --version shows the project's version.
 #
 #   bash scripts/try-package.sh [PACKAGE.deb [BUILT_QM_UPGRD]]
-#       (default: the one .deb in build-pkg/ and build-pkg/qm_upgrd)
+#       (default: the one qm-upgrd_*.deb that scripts/package.sh left in
+#       build-pkg/, and the qm_upgrd of its build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deb=${1:-}
 built=${2:-}
 if [ -z "$deb" ]; then
-  debs=("$root"/build-pkg/*.deb)
+  debs=("$root"/build-pkg/qm-upgrd_*.deb)
   deb=${debs[0]}
   if [ "${#debs[@]}" -ne 1 ] || [ ! -f "$deb" ]; then
-    echo "try-package: no single .deb in build-pkg/: run scripts/package.sh" >&2
+    echo "try-package: no single qm-upgrd_*.deb in build-pkg/: run scripts/package.sh" >&2
     exit 1
   fi
-  [ -x "$root/build-pkg/qm_upgrd" ] && built=$root/build-pkg/qm_upgrd
+  for program in "$root"/build-pkg/qm-upgrd-*/obj-*/qm_upgrd; do
+    [ -x "$program" ] && built=$program
+  done
 fi
 
 fail() {
@@ -39,7 +42,7 @@ version=$(bash "$root/scripts/version.sh")
 shown=$("$program" --version | head -n 1)
 [ "$shown" = "qm_upgrd $version" ] || fail "--version shows '$shown', not 'qm_upgrd $version'"
 
-mkdir "$work/run"
+mkdir "$work/run" "$work/autopkgtest"
 cp "$root/samples/MYSHELL.CFG" "$work/run/"
 status=0
 output=$(cd "$work/run" && "$program" MYSHELL) || status=$?
@@ -57,6 +60,9 @@ if [ -n "$built" ]; then
   cmp -s "$work/run/MYSHELL.CFG" "$work/built/MYSHELL.CFG" ||
     fail "MYSHELL.CFG differs from what $built makes"
 fi
+echo "== the autopkgtest debian/tests/upgrade-samples, with the unpacked program"
+(cd "$root" && AUTOPKGTEST_TMP=$work/autopkgtest QM_UPGRD=$program sh debian/tests/upgrade-samples) ||
+  fail "debian/tests/upgrade-samples"
 same=""
 [ -n "$built" ] && same=" and equals what the build makes"
 echo "MYSHELL.OLD equals the sample; MYSHELL.CFG ($(wc -c <"$work/run/MYSHELL.CFG") bytes) is in" \

@@ -2,9 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Prints the project's version, as project(qm_upgrd VERSION ...) in
 # CMakeLists.txt gives it: the one place it is written, and the one way the
-# scripts read it.
+# scripts read it. With --date, the release's day instead, from its heading
+# in CHANGELOG.md ("## [1.2.0] - 2027-01-01"); with --epoch, that day at
+# 00:00 UTC in seconds since 1970, the time of every entry of the ZIP files
+# (cmake/release.cmake computes the same).
 #
-#   version=$(bash scripts/version.sh)       # 1.1.0
+#   version=$(bash scripts/version.sh)           # 1.2.0
+#   date=$(bash scripts/version.sh --date)       # 2027-01-01
+#   epoch=$(bash scripts/version.sh --epoch)     # 1798761600
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(qm_upgrd VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -12,4 +17,19 @@ if [ -z "$version" ]; then
   echo "version: no VERSION in the project() of $root/CMakeLists.txt" >&2
   exit 1
 fi
-echo "$version"
+case ${1:-} in
+  "") echo "$version" ;;
+  --date | --epoch)
+    date=$(sed -n "s/^## \[${version//./\\.}\] - \([0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\)\$/\1/p" \
+      "$root/CHANGELOG.md")
+    if [ -z "$date" ]; then
+      echo "version: CHANGELOG.md has no heading \"## [$version] - YYYY-MM-DD\"" >&2
+      exit 1
+    fi
+    if [ "$1" = --date ]; then echo "$date"; else date -u -d "$date" +%s; fi
+    ;;
+  *)
+    echo "usage: version.sh [--date | --epoch]" >&2
+    exit 2
+    ;;
+esac

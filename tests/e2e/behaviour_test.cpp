@@ -13,11 +13,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "e2e/linux_runs.h"
+#include "support/file_size_limit.h"
 #include "support/param_label.h"
 #include "textio/text_file.h"
 
@@ -514,6 +516,9 @@ TEST_F(OwnFiles, FormatsLargerThanTheMemoryAllowedGive203) {
     input += line;
   }
   input += "0\r\nD:\\TEX\\FORMATS\r\n";
+  // The run is stopped by the harness's own bound on its files, if not by
+  // the memory limit first: the files may grow to that.
+  QM_SKIP_UNLESS_FILES_MAY_HOLD(testing_host::kReadBackBytes);
   TempDir dir;
   WriteBytes(dir.path() / "MY.CFG", input);
 
@@ -536,6 +541,7 @@ TEST(RootFolder, AnOptionFileThereUpgradesWithoutAnErrorAtTheFolderSync) {
   if (!IsRoot()) GTEST_SKIP() << "chroot needs root";
   if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary needs /proc, which the chroot lacks";
   TempDir root;
+  QM_SKIP_UNLESS_FILES_MAY_HOLD(fs::file_size(QM_BINARY));
   fs::copy_file(QM_BINARY, root.path() / "qm_upgrd");
   // The libraries the binary loads, at their paths.
   std::unique_ptr<FILE, int (*)(FILE*)> ldd(popen(("ldd " + std::string(QM_BINARY)).c_str(), "r"),
@@ -552,6 +558,7 @@ TEST(RootFolder, AnOptionFileThereUpgradesWithoutAnErrorAtTheFolderSync) {
       }
     }
     if (word.empty()) continue;
+    QM_SKIP_UNLESS_FILES_MAY_HOLD(fs::file_size(word));
     fs::create_directories(root.path() / fs::path(word).relative_path().parent_path());
     fs::copy_file(word, root.path() / fs::path(word).relative_path(),
                   fs::copy_options::overwrite_existing);
@@ -604,6 +611,7 @@ TEST_P(InputAtTheBufferEdge, IsReadWhole) {
   input.insert(at, lines);
   expected.insert(expected.find("[Programs]\r\n") + 12, written);
   ASSERT_EQ("\r\n", input.substr(end - 2, 2));
+  QM_SKIP_UNLESS_FILES_MAY_HOLD(std::max(input.size(), expected.size()));
   TempDir dir;
   WriteBytes(dir.path() / "MY.CFG", input);
 

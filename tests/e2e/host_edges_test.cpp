@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "e2e/run_binary.h"
+#include "support/file_size_limit.h"
 #include "support/tool_lines.h"
 
 namespace e2e {
@@ -32,6 +35,7 @@ TEST(LargeFile, EveryByteOfANewFileOfAMegabyteReachesTheDisk) {
   input.insert(input.find("[Tools]\r\n") + 9, testing_host::AsInput(tools));
   expected.insert(expected.find("[Programs]\r\n") + 12, testing_host::AsToolOutput(tools));
   ASSERT_EQ(size, expected.size());
+  QM_SKIP_UNLESS_FILES_MAY_HOLD(std::max(input.size(), expected.size()));
   TempDir dir;
   WriteBytes(dir.path() / "MY.CFG", input);
 

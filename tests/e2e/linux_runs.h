@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/real_root.h"
 
 namespace e2e {
 
@@ -22,7 +23,7 @@ inline bool ThisBuildsLinuxBinary() {
 }
 
 inline bool IsRoot() {
-  return geteuid() == 0;
+  return testing_host::RunsAsRoot();
 }
 
 // The case folder's in/ laid into `dir`.

@@ -15,6 +15,7 @@
 
 #include "e2e/run_binary.h"
 #include "support/param_label.h"
+#include "support/real_root.h"
 
 namespace e2e {
 namespace {
@@ -23,7 +24,7 @@ const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 constexpr int kNobody = 65534;
 
 bool IsRoot() {
-  return geteuid() == 0;
+  return testing_host::RunsAsRoot();
 }
 
 std::string RuntimeError(int error) {
@@ -70,6 +71,7 @@ TEST(RealFaults, AReadOnlyFileSystemStopsTheRunWithNothingChanged) {
 }
 
 TEST(RealFaults, AFolderWithoutWritePermissionStopsTheRunWithNothingChanged) {
+  if (testing_host::UnderFakeRoot()) GTEST_SKIP() << "fakeroot keeps its owner's files writable";
   TempDir dir;
   WriteBytes(dir.path() / "MY.CFG", kSectioned);
   fs::permissions(dir.path(), fs::perms(0555));
@@ -128,6 +130,7 @@ TEST(RealFaults, AReadOnlyScratchFileStopsTheRunWithNothingChanged) {
 }
 
 TEST(RealFaults, AnUnreadableOptionFileIsReportedWithAccessDenied) {
+  if (testing_host::UnderFakeRoot()) GTEST_SKIP() << "fakeroot keeps its owner's files writable";
   TempDir dir;
   fs::permissions(dir.path(), fs::perms(0755));
   WriteBytes(dir.path() / "MY.CFG", kSectioned);

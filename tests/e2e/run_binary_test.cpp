@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/file_size_limit.h"
 #include "support/param_label.h"
 
 namespace e2e {
@@ -47,6 +48,10 @@ TEST_P(StandIn, IsStoppedByItsLimitAndFailsTheTest) {
   if (std::getenv("QM_TEST_BINARY") != nullptr || std::getenv("QM_TEST_LAUNCHER") != nullptr)
     GTEST_SKIP() << "the stand-in is run as it is, not as the binary under test";
   const Endless& endless = GetParam();
+  // A stand-in that writes a file would be stopped by the user's limit
+  // instead, below its bound.
+  if (std::string(endless.how) == "write" || std::string(endless.how) == "ignore")
+    QM_SKIP_UNLESS_FILES_MAY_HOLD(endless.limits.fileBytes);
   fs::path left;
   {
     TempDir dir;

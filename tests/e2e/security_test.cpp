@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/real_root.h"
 
 namespace e2e {
 namespace {
@@ -113,7 +114,7 @@ class TwoUsers : public Security {
     return "qmtest" + std::to_string(which) + "u" + std::to_string(getpid());
   }
   static void SetUpTestSuite() {
-    if (geteuid() != 0) return;
+    if (!testing_host::RunsAsRoot()) return;
     for (int which : {0, 1}) {
       std::string add = "useradd --no-create-home --system " + Name(which) + " >/dev/null 2>&1";
       if (std::system(add.c_str()) == 0) made_.push_back(Name(which));
@@ -128,7 +129,7 @@ class TwoUsers : public Security {
   void SetUp() override {
     Security::SetUp();
     if (IsSkipped()) return;
-    if (geteuid() != 0) GTEST_SKIP() << "files of two other users need root";
+    if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "files of two other users need root";
     if (!Find(0, &owner_) || !Find(1, &other_)) GTEST_SKIP() << "no users could be made";
   }
   struct Ids {
@@ -243,8 +244,7 @@ TEST_F(TwoUsers, AHardLinkRacedInAtTheScratchNameIsNeverWritten) {
       int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
       if (fd >= 0) close(fd);
       rename(plain.c_str(), scratch.c_str());
-      link(victim.c_str(), linked.c_str());
-      rename(linked.c_str(), scratch.c_str());
+      if (link(victim.c_str(), linked.c_str()) == 0) rename(linked.c_str(), scratch.c_str());
     }
     _exit(0);
   }

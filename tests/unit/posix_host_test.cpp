@@ -34,6 +34,8 @@
 #include "host/posix/folder_names.h"
 #include "host/posix/rename.h"
 #include "host/posix/seam.h"
+#include "support/file_size_limit.h"
+#include "support/real_root.h"
 
 namespace {
 
@@ -287,7 +289,7 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesPermissions) {
 // Root gives the scratch file the option file's owner and group; a user
 // who may not keeps it as their own, and that is no error.
 TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
   constexpr uid_t kNobody = 65534;
   Put("MY.CFG", "settings");
   if (chown("MY.CFG", kNobody, kNobody) != 0)
@@ -330,7 +332,7 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
 // its permissions are those it would be given: it would stay the third
 // user's, theirs to open to anyone.
 TEST_F(PosixHostTest, AThirdUsersLeftoverIsRefusedWhenNotRoot) {
-  if (geteuid() != 0) GTEST_SKIP() << "files of two other users need root";
+  if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "files of two other users need root";
   constexpr uid_t kNobody = 65534, kOwner = 1001, kThird = 1002;
   Put("MY.CFG", "settings");
   Put("upgrade.tmp", "left behind");
@@ -388,7 +390,7 @@ bool ReadableBy(uid_t user, const char* path) {
 // users the option file does not: the scratch file has the option file's
 // ACL instead, or none, and grants no one more.
 TEST_F(PosixHostTest, TheScratchFileHasTheOptionFilesAclNotTheFolders) {
-  if (geteuid() != 0) GTEST_SKIP() << "reading as other users needs root";
+  if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "reading as other users needs root";
   constexpr unsigned kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
   constexpr unsigned kAny = 0xFFFFFFFF, kFoldersUser = 1234, kOptionFilesUser = 1235;
   const std::string folders = Acl({{kUserObj, 6, kAny},
@@ -436,7 +438,7 @@ TEST_F(PosixHostTest, TheScratchFileHasTheOptionFilesAclNotTheFolders) {
 // cannot be given to a file at all (EINVAL, not EPERM): that is no error
 // either, and the scratch file stays the running user's.
 TEST_F(PosixHostTest, AnOwnerOutsideTheUserNamespaceIsNoError) {
-  if (geteuid() != 0) GTEST_SKIP() << "an option file of another user's needs root";
+  if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "an option file of another user's needs root";
   constexpr uid_t kOutside = 1234;  // not mapped into the namespace
   Put("MY.CFG", "settings");
   ASSERT_EQ(0, chown("MY.CFG", kOutside, kOutside));
@@ -669,7 +671,7 @@ TEST_F(RaceTest, APipePutAtALeasedNameIsNeverWaitedOn) {
 // file's owner; another entry put at the name after that, even one of the
 // same user's, is not read with them.
 TEST_F(PosixHostTest, AnotherEntryAtTheNameAfterTheRightsWereTakenIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "taking another user's rights needs root";
+  if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "taking another user's rights needs root";
   const passwd* nobody = getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
   fs::create_directory("shared");
@@ -700,7 +702,7 @@ TEST_F(PosixHostTest, AnotherEntryAtTheNameAfterTheRightsWereTakenIsRefused) {
 // (as a service manager may set up) would act with root's powers under the
 // owner's name: the run is refused instead.
 TEST_F(PosixHostTest, RightsThatKeepRootsPowersAreRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "taking another user's rights needs root";
+  if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "taking another user's rights needs root";
   const passwd* nobody = getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
   fs::create_directory("shared");
@@ -765,6 +767,9 @@ TEST_F(PosixHostTest, OnlyAPlainFileIsOpenedForReading) {
 // sparse one costs nothing to make): it counts as one that cannot be
 // opened. One of the largest size DOS can hold is read.
 TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
+  // Sparse files, but the limit counts their size, not the blocks they use:
+  // past it the truncate would kill the test with SIGXFSZ.
+  QM_SKIP_UNLESS_FILES_MAY_HOLD(std::uintmax_t(1) << 40);
   Put("MY.CFG", "settings");
   Put("MY.KEY", "");
   Put("MY.COL", "");

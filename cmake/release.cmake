@@ -1,0 +1,42 @@
+# SPDX-License-Identifier: MIT
+# The release's date, from its heading in CHANGELOG.md
+# ("## [1.2.0] - 2027-01-01"): a version is released with its changelog.
+#
+#   QM_RELEASE_DATE          2027-01-01
+#   QM_RELEASE_EPOCH         that day at 00:00 UTC, in seconds since 1970: the
+#                            time of every entry of the ZIP files, so that the
+#                            same sources give the same bytes
+set(QM_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QM_CHANGELOG})
+
+# "2027-01-01" as seconds since 1970-01-01 00:00 UTC, at midnight UTC: the
+# days from the civil date (the proleptic Gregorian calendar, in eras of 400
+# years), times 86400.
+function(qm_epoch iso result)
+  string(REGEX REPLACE "^0*([0-9]+)-0*([0-9]+)-0*([0-9]+)$" "\\1;\\2;\\3" parts "${iso}")
+  list(GET parts 0 y)
+  list(GET parts 1 m)
+  list(GET parts 2 d)
+  if(m LESS_EQUAL 2)
+    math(EXPR y "${y} - 1")
+    math(EXPR mp "${m} + 9")
+  else()
+    math(EXPR mp "${m} - 3")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR yoe "${y} - ${era} * 400")
+  math(EXPR doy "(153 * ${mp} + 2) / 5 + ${d} - 1")
+  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+  math(EXPR days "${era} * 146097 + ${doe} - 719468")
+  math(EXPR seconds "${days} * 86400")
+  set(${result} ${seconds} PARENT_SCOPE)
+endfunction()
+
+file(STRINGS ${QM_CHANGELOG} heading
+     REGEX "^## \\[${PROJECT_VERSION}\\] - [0-9]+-[0-9]+-[0-9]+$")
+if(NOT heading MATCHES "([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
+  message(FATAL_ERROR "CHANGELOG.md has no heading \"## [${PROJECT_VERSION}] - YYYY-MM-DD\""
+                      " for the project's version: add the release to it")
+endif()
+set(QM_RELEASE_DATE ${CMAKE_MATCH_1})
+qm_epoch(${QM_RELEASE_DATE} QM_RELEASE_EPOCH)

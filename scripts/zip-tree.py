@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Writes a ZIP file of a folder's tree that two builds give alike, byte for
+byte: the entries in byte order of their names (each folder before what it
+holds), every entry dated the given time (seconds since 1970, as UTC), made
+by "MS-DOS" with only the folder attribute, no extra fields, and the files
+deflated at the highest level.
+
+    python3 scripts/zip-tree.py OUT.zip FOLDER SOURCE_DATE_EPOCH [NAME...]
+
+With NAMEs, only those entries of FOLDER (files or folders, with all they
+hold) go in; without, all of it.
+"""
+import os
+import sys
+import time
+import zipfile
+
+
+def entries(folder, names):
+    found = []
+    for name in names or sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if os.path.isdir(path):
+            found.append(name + "/")
+            for top, dirs, files in os.walk(path):
+                dirs.sort()
+                rel = os.path.relpath(top, folder).replace(os.sep, "/")
+                found += [f"{rel}/{d}/" for d in dirs]
+                found += [f"{rel}/{f}" for f in files]
+        else:
+            found.append(name)
+    return sorted(set(found), key=lambda n: n.encode())
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__.strip())
+    out, folder, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    # ZIP times are DOS times, from 1980 on, to the even second.
+    stamp = time.gmtime(max(epoch, 315532800))[:6]
+    with zipfile.ZipFile(out + ".part", "w") as archive:
+        for name in entries(folder, sys.argv[4:]):
+            info = zipfile.ZipInfo(name, date_time=stamp)
+            info.create_system = 0
+            if name.endswith("/"):
+                info.external_attr = 0x10
+                archive.writestr(info, b"")
+            else:
+                info.compress_type = zipfile.ZIP_DEFLATED
+                with open(os.path.join(folder, name), "rb") as f:
+                    archive.writestr(info, f.read(), compresslevel=9)
+    os.replace(out + ".part", out)
+
+
+if __name__ == "__main__":
+    main()
