@@ -8,7 +8,7 @@
 # The code is 32-bit code run in 16-bit mode (-m16), for the 386 (no CMOV).
 # The C++ headers are the system's: only <cstddef>, <cstdint>, <cstring>
 # and <string_view> are used, and the few C functions they need come with
-# the DOS host (src/host/dos/dos_libc.cpp).
+# src/host/freestanding/libc.cpp.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(QM_DOS ON)
