@@ -23,7 +23,7 @@ set(QM_DOS_TARGET "--target=i386-unknown-none -m16 -march=i386")
 # A gnu/stubs-32.h of our own stands in for the 32-bit C library's.
 set(QM_DOS_HEADERS
     "-isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
--isystem /usr/include/x86_64-linux-gnu -isystem ${CMAKE_CURRENT_LIST_DIR}/../src/host/dos/include -D_GNU_SOURCE")
+-isystem /usr/include/x86_64-linux-gnu -isystem ${CMAKE_CURRENT_LIST_DIR}/../src/host/freestanding/include -D_GNU_SOURCE")
 # Two text buffers of 4 KiB leave room in the 64 KiB for the code, the
 # stack and the "[Formats]" entries.
 set(CMAKE_CXX_FLAGS_INIT
