@@ -3,9 +3,10 @@
 // driver/wasm_main.cpp): the folder laid out before the run, and the
 // status, standard output and folder read back after it. A name goes
 // through qm_name's buffer.
+#include "host/wasm/wasm_exports.h"
+
 #include <cstddef>
 
-#include "host/wasm/wasm_exports.h"
 #include "host/wasm/wasm_host.h"
 
 namespace {

@@ -27,10 +27,19 @@ bool SameName(std::string_view a, const char* b) {
   return b[i] == '\0';
 }
 
-// A name in the folder itself: a folder part, a drive among them, names a
-// folder the run's folder does not have.
+// The name in the folder, without the root's "\\" (or "/"): the folder is
+// the root of its drive. A dot that ends the name is dropped, as DOS drops
+// it: "MY." names MY.
+std::string_view InFolder(std::string_view name) {
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) name.remove_prefix(1);
+  if (name.size() > 1 && name.back() == '.' && name[name.size() - 2] != '.') name.remove_suffix(1);
+  return name;
+}
+
+// Whether the name holds a folder part that names a folder the run's folder
+// does not have: a subfolder or a drive.
 bool HoldsFolder(std::string_view name) {
-  return name.find_first_of("\\/:") != std::string_view::npos;
+  return InFolder(name).find_first_of("\\/:") != std::string_view::npos;
 }
 
 // The name as DOS creates it: in upper case.
@@ -58,8 +67,7 @@ unsigned char* GrowingMemory::Take(std::size_t size) {
   return reinterpret_cast<unsigned char*>(start);
 }
 
-bool GrowingMemory::GrowInPlace(const unsigned char* block, std::size_t size,
-                                std::size_t newSize) {
+bool GrowingMemory::GrowInPlace(const unsigned char* block, std::size_t size, std::size_t newSize) {
   std::size_t start = reinterpret_cast<std::size_t>(block);
   if (block == nullptr || start + size != top_ || newSize > std::size_t(-1) - start) return false;
   return newSize <= size || Reach(start + newSize);
@@ -108,7 +116,8 @@ bool WasmHost::Append(MemoryFile& file, const unsigned char* data, std::size_t s
 }
 
 unsigned char* WasmHost::AddFile(std::string_view name, std::size_t size) {
-  if (name.empty() || name.size() > MemoryFile::kNameRoom || HoldsFolder(name) ||
+  if (name.empty() || name.size() > MemoryFile::kNameRoom ||
+      name.find_first_of("\\/:") != std::string_view::npos ||
       name.find('\0') != std::string_view::npos || Find(name) != nullptr) {
     return nullptr;
   }
@@ -127,6 +136,7 @@ unsigned char* WasmHost::AddFile(std::string_view name, std::size_t size) {
 
 int WasmHost::OpenRead(std::string_view name, Handle* handle) {
   if (HoldsFolder(name)) return kPathNotFound;
+  name = InFolder(name);
   MemoryFile* file = Find(name);
   if (file == nullptr) return kFileNotFound;
   for (int i = 0; i < kMaxStreams; ++i) {
@@ -141,6 +151,7 @@ int WasmHost::OpenRead(std::string_view name, Handle* handle) {
 
 int WasmHost::Create(std::string_view name, Handle, Handle* handle) {
   if (HoldsFolder(name)) return kPathNotFound;
+  name = InFolder(name);
   if (name.empty() || name.size() > MemoryFile::kNameRoom) return kAccessDenied;
   // Never empties a file this run has open, as the DOS host does not.
   MemoryFile* file = Find(name);
@@ -194,6 +205,8 @@ int WasmHost::Close(Handle handle) {
 
 int WasmHost::Rename(std::string_view from, std::string_view to) {
   if (HoldsFolder(from) || HoldsFolder(to)) return kPathNotFound;
+  from = InFolder(from);
+  to = InFolder(to);
   MemoryFile* file = Find(from);
   if (file == nullptr) return kFileNotFound;
   // Never replaces, as DOS: an existing `to` is access denied.
@@ -204,6 +217,7 @@ int WasmHost::Rename(std::string_view from, std::string_view to) {
 
 int WasmHost::Delete(std::string_view name) {
   if (HoldsFolder(name)) return kPathNotFound;
+  name = InFolder(name);
   MemoryFile* file = Find(name);
   if (file == nullptr) return kFileNotFound;
   if (IsReading(file)) return kAccessDenied;
