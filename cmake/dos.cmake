@@ -20,10 +20,11 @@ set(CMAKE_ASM_COMPILER clang)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(QM_DOS_TARGET "--target=i386-unknown-none -m16 -march=i386")
-# A gnu/stubs-32.h of our own stands in for the 32-bit C library's.
+# A gnu/stubs-32.h of our own stands in for the 32-bit C library's (the
+# top CMakeLists.txt adds src/host/freestanding/include).
 set(QM_DOS_HEADERS
     "-isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
--isystem /usr/include/x86_64-linux-gnu -isystem ${CMAKE_CURRENT_LIST_DIR}/../src/host/freestanding/include -D_GNU_SOURCE")
+-isystem /usr/include/x86_64-linux-gnu -D_GNU_SOURCE")
 # Two text buffers of 4 KiB leave room in the 64 KiB for the code, the
 # stack and the "[Formats]" entries.
 set(CMAKE_CXX_FLAGS_INIT

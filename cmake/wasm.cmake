@@ -19,8 +19,7 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(QM_WASM_HEADERS
     "-isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
--isystem /usr/include/x86_64-linux-gnu -isystem /usr/include \
--isystem ${CMAKE_CURRENT_LIST_DIR}/../src/host/freestanding/include -D_GNU_SOURCE")
+-isystem /usr/include/x86_64-linux-gnu -isystem /usr/include -D_GNU_SOURCE")
 set(CMAKE_CXX_FLAGS_INIT
     "--target=wasm32-unknown-unknown ${QM_WASM_HEADERS} -ffreestanding -fno-exceptions -fno-rtti \
 -fno-threadsafe-statics -fvisibility=hidden")
