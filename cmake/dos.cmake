@@ -8,7 +8,7 @@
 # The code is 32-bit code run in 16-bit mode (-m16), for the 386 (no CMOV).
 # The C++ headers are the system's: only <cstddef>, <cstdint>, <cstring>
 # and <string_view> are used, and the few C functions they need come with
-# the DOS host (src/host/dos/dos_libc.cpp).
+# src/host/freestanding/libc.cpp.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(QM_DOS ON)
@@ -20,10 +20,11 @@ set(CMAKE_ASM_COMPILER clang)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(QM_DOS_TARGET "--target=i386-unknown-none -m16 -march=i386")
-# A gnu/stubs-32.h of our own stands in for the 32-bit C library's.
+# A gnu/stubs-32.h of our own stands in for the 32-bit C library's (the
+# top CMakeLists.txt adds src/host/freestanding/include).
 set(QM_DOS_HEADERS
     "-isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
--isystem /usr/include/x86_64-linux-gnu -isystem ${CMAKE_CURRENT_LIST_DIR}/../src/host/dos/include -D_GNU_SOURCE")
+-isystem /usr/include/x86_64-linux-gnu -D_GNU_SOURCE")
 # Two text buffers of 4 KiB leave room in the 64 KiB for the code, the
 # stack and the "[Formats]" entries.
 set(CMAKE_CXX_FLAGS_INIT

@@ -23,8 +23,9 @@ while IFS=: read -r file _ include; do
   to=${include#*\"}
   to=${to%%/*}
   [ "$from" = "$to" ] && continue
-  # The entry point picks the host of the platform it is built for.
-  [ "$file" = driver/main.cpp ] && [ "$to" = host ] && continue
+  # The entry points (the programs', the WebAssembly module's) pick the
+  # host of the platform they are built for.
+  [[ "$file" = driver/main.cpp || "$file" = driver/wasm_main.cpp ]] && [ "$to" = host ] && continue
   if [ "$(rank "$to")" -ge "$(rank "$from")" ]; then
     echo "check-layers: $file includes $to/, which is not below $from/" >&2
     status=1
@@ -34,12 +35,12 @@ done < <(grep -rn '^#include "' --include='*.cpp' --include='*.h' driver legacy 
 # any other host/NAME/) keeps to itself: it may use the shared seam in
 # host/ and its own files, never another platform's. The shared files in
 # host/ use no platform's folder, and the layers above use host/host.h
-# alone, except the entry point, which starts the platform's host.
+# alone, except the entry points, which start the platform's host.
 while IFS=: read -r file _ include; do
   file=${file#./}
   to=${include#*\"}
   to=${to%\"*}
-  [ "$file" = driver/main.cpp ] && continue
+  [[ "$file" = driver/main.cpp || "$file" = driver/wasm_main.cpp ]] && continue
   case "$file:$to" in
     host/*:host/*/*)
       platform=${to#host/}

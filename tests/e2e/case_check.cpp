@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The check of case folders for runners outside the test binary (DOSBox):
+// The check of case folders for runners outside the test binary (DOSBox,
+// the WebAssembly module under Node):
 // the same code that checks the Linux and wine runs (case_folder.h).
 //
 //   case_check [--host HOST] plan CASES WORK
@@ -16,8 +17,8 @@
 //     below LINUX, made by the Linux build from the same input; prints each
 //     one that differs and a summary. Exit status 1 when any differs.
 //
-// HOST is linux (the default), windows or dos. Exit status 2 for a wrong
-// command line or a folder that cannot be read.
+// HOST is linux (the default), windows, dos or web (the WebAssembly module). Exit status 2 for a
+// wrong command line or a folder that cannot be read.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     host = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (host != "linux" && host != "windows" && host != "dos") return Usage();
+  if (host != "linux" && host != "windows" && host != "dos" && host != "web") return Usage();
   try {
     if (args.size() == 3 && args[0] == "plan") return Plan(host, args[1], args[2]);
     if (args.size() == 3 && args[0] == "check") return Check(host, args[1], args[2]);

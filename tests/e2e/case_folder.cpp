@@ -59,19 +59,32 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-// Why a DOS batch line cannot type the arguments, or empty.
-std::string WhyDosCannotType(const std::vector<std::string>& args) {
+// Why a DOS command tail cannot hold the arguments, or empty; on DOS itself
+// (`batch`) they must be typed in a batch line too.
+std::string WhyNoDosTail(const std::vector<std::string>& args, bool batch) {
   std::size_t tail = 0;
   for (const std::string& arg : args) {
     if (arg.empty()) return "an empty argument, which a DOS command line cannot hold";
     if (arg.find_first_of(" \t") != std::string::npos)
       return "a blank or a tab inside an argument, which a DOS command line cannot hold";
-    if (arg.find_first_of("|<>%") != std::string::npos)
+    if (batch && arg.find_first_of("|<>%") != std::string::npos)
       return "one of | < > % in an argument, which a DOS batch line takes for itself";
     tail += 1 + arg.size();
   }
   if (tail > 126)
     return "a command tail of " + std::to_string(tail) + " bytes, over the 126 of DOS";
+  return "";
+}
+
+// Why the case needs a subfolder, which the WebAssembly module's one folder
+// cannot hold, or empty.
+std::string WhyNotInOneFolder(const fs::path& folder) {
+  for (const char* part : {"in", "out"}) {
+    if (!fs::is_directory(folder / part)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / part))
+      if (entry.is_directory())
+        return "a folder in " + std::string(part) + "/, and the web page's folder has none";
+  }
   return "";
 }
 
@@ -211,8 +224,9 @@ std::vector<std::string> Arguments(const fs::path& folder) {
 }
 
 std::string WhyNotOn(const fs::path& folder, const std::string& host) {
-  if (host == "dos") {
-    std::string why = WhyDosCannotType(Arguments(folder));
+  if (host == "dos" || host == "web") {
+    std::string why = WhyNoDosTail(Arguments(folder), host == "dos");
+    if (why.empty() && host == "web") why = WhyNotInOneFolder(folder);
     if (!why.empty()) return why;
   }
   if (!fs::exists(folder / "hosts")) return "";
@@ -264,7 +278,7 @@ std::vector<std::string> Check(const fs::path& folder, const Result& result,
     ExpectSameBytes(expected, result.out, "standard output", &problems);
   }
   TreeRules rules;
-  if (host == "dos") {
+  if (host == "dos" || host == "web") {
     rules.ignoreCase = true;
     rules.upperCaseUnlessIn = folder / "in";
   }

@@ -29,9 +29,11 @@ Files Tree(const fs::path& root, std::uintmax_t maxBytes = testing_host::kReadBa
 // line needs no LF); none without the file.
 std::vector<std::string> Arguments(const fs::path& folder);
 
-// Why the case does not run on `host` ("linux", "windows" or "dos"), or
-// empty when it does. A case that holds on some hosts only names them in its
-// `hosts` file; a DOS batch line cannot hold some arguments.
+// Why the case does not run on `host` ("linux", "windows", "dos" or "web",
+// the WebAssembly module), or empty when it does. A case that holds on some
+// hosts only names them in its `hosts` file; a DOS batch line cannot hold
+// some arguments, and the module's command tail is the DOS one, its folder
+// one folder without subfolders.
 std::string WhyNotOn(const fs::path& folder, const std::string& host);
 
 // The folder to read the case from: the case folder itself, or, for a case
@@ -53,9 +55,9 @@ struct Result {
 Result ReadResult(const fs::path& folder);
 
 // Every way the result differs from what the case asks for on `host`, each
-// as one text; none when it passes. On DOS names are compared ignoring case,
-// and a name must be in upper case, as DOS creates names, in every part
-// that in/ did not lay out so.
+// as one text; none when it passes. On DOS and in the WebAssembly module
+// names are compared ignoring case, and a name must be in upper case, as DOS
+// creates names, in every part that in/ did not lay out so.
 std::vector<std::string> Check(const fs::path& folder, const Result& result,
                                const std::string& host);
 

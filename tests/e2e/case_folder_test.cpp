@@ -121,6 +121,26 @@ TEST_F(ACase, RunsOnTheHostsItNamesAndWhereDosCanTypeItsArguments) {
   }
 }
 
+// The WebAssembly module takes the DOS command tail, but from no batch line,
+// and holds one folder without subfolders.
+TEST_F(ACase, RunsInTheWebModuleWithADosTailInOneFolder) {
+  EXPECT_EQ("a folder in in/, and the web page's folder has none", WhyNotOn(folder(), "web"));
+  fs::remove_all(folder() / "in" / "sub");
+  EXPECT_EQ("a folder in out/, and the web page's folder has none", WhyNotOn(folder(), "web"));
+  fs::remove_all(folder() / "out" / "sub");
+  EXPECT_EQ("", WhyNotOn(folder(), "web"));
+  WriteBytes(folder() / "args", "a%|\n");
+  EXPECT_EQ("", WhyNotOn(folder(), "web"));
+  WriteBytes(folder() / "args", "a b\n");
+  EXPECT_EQ("a blank or a tab inside an argument, which a DOS command line cannot hold",
+            WhyNotOn(folder(), "web"));
+  fs::remove(folder() / "args");
+  WriteBytes(folder() / "hosts", "linux dos\n");
+  EXPECT_EQ("only on linux dos: ", WhyNotOn(folder(), "web").substr(0, 19));
+  WriteBytes(folder() / "hosts", "dos web\n");
+  EXPECT_EQ("", WhyNotOn(folder(), "web"));
+}
+
 TEST_F(ACase, AGenerateScriptWritesItsFilesInACopy) {
   WriteBytes(folder() / "generate", "printf 'big\\r\\n' >out/BIG.TXT\n");
   TempDir work;

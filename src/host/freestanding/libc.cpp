@@ -1,26 +1,34 @@
 // SPDX-License-Identifier: MIT
-// The few C library functions the compiled code calls, for DOS, where there
-// is no C library. Built with -fno-builtin, so that none of these loops is
-// turned back into a call of itself. The string instructions work on DS:SI
-// and ES:DI, both the program's one segment.
+// The few C library functions the compiled code calls, for the builds that
+// have no C library: DOS and WebAssembly. Built with -fno-builtin, so that
+// none of these loops is turned back into a call of itself. On the 386, the
+// DOS program, the string instructions do the moves; they work on DS:SI and
+// ES:DI, both the program's one segment. Elsewhere they are plain loops.
 #include <bits/functexcept.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "host/dos/dos_int21.h"
+#include "host/host.h"
 
 namespace {
 
 [[noreturn]] void EndGeneralFailure() {
-  asm volatile("int $0x21" : : "a"(std::uint16_t(host::int21::kExit | 0xA2)));
+#if defined(__i386__)
+  // Straight to DOS in the few bytes of one call: function 4Ch, "end the
+  // process", with the status in AL.
+  asm volatile("int $0x21" : : "a"(std::uint16_t(0x4C00 | host::kGeneralFailure)));
   __builtin_unreachable();
+#else
+  host::Current().Exit(host::kGeneralFailure);
+#endif
 }
 
 }  // namespace
 
 extern "C" {
 
+#if defined(__i386__)
 // Four bytes a move, then the last few one by one.
 void* memcpy(void* to, const void* from, std::size_t n) {
   void* d = to;
@@ -47,6 +55,32 @@ void* memset(void* to, int c, std::size_t n) {
   asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
   return to;
 }
+#else
+void* memcpy(void* to, const void* from, std::size_t n) {
+  auto* d = static_cast<unsigned char*>(to);
+  auto* s = static_cast<const unsigned char*>(from);
+  for (; n > 0; --n) *d++ = *s++;
+  return to;
+}
+
+void* memmove(void* to, const void* from, std::size_t n) {
+  auto* d = static_cast<unsigned char*>(to);
+  auto* s = static_cast<const unsigned char*>(from);
+  if (d <= s || d >= s + n) return memcpy(to, from, n);
+  // Overlapping, the target above: copy from the end down.
+  while (n > 0) {
+    --n;
+    d[n] = s[n];
+  }
+  return to;
+}
+
+void* memset(void* to, int c, std::size_t n) {
+  auto* d = static_cast<unsigned char*>(to);
+  for (; n > 0; --n) *d++ = static_cast<unsigned char>(c);
+  return to;
+}
+#endif
 
 int memcmp(const void* a, const void* b, std::size_t n) {
   auto* p = static_cast<const unsigned char*>(a);
@@ -57,6 +91,7 @@ int memcmp(const void* a, const void* b, std::size_t n) {
   return 0;
 }
 
+#if defined(__i386__)
 // The scan stops one past the byte found, with ZF set.
 void* memchr(const void* s, int c, std::size_t n) {
   if (n == 0) return nullptr;
@@ -65,6 +100,15 @@ void* memchr(const void* s, int c, std::size_t n) {
   asm volatile("repne scasb" : "=@ccz"(found), "+D"(p), "+c"(n) : "a"(c) : "memory");
   return found ? const_cast<unsigned char*>(p - 1) : nullptr;
 }
+#else
+void* memchr(const void* s, int c, std::size_t n) {
+  auto* p = static_cast<const unsigned char*>(s);
+  for (; n > 0; --n, ++p) {
+    if (*p == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(p);
+  }
+  return nullptr;
+}
+#endif
 
 std::size_t strlen(const char* s) {
   std::size_t n = 0;

@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: MIT
+# Cross-compiles qm_upgrd.wasm, the upgrade as a WebAssembly module that
+# imports nothing, for the page in web/, with clang and wasm-ld:
+#
+#   cmake -S . -B build-wasm -DCMAKE_TOOLCHAIN_FILE=cmake/wasm.cmake
+#   cmake --build build-wasm                     # build-wasm/qm_upgrd.wasm
+#
+# A freestanding build on the model of the DOS one (cmake/dos.cmake): the
+# system's C++ headers, the C functions of src/host/freestanding/libc.cpp,
+# and a host that keeps one folder of files in memory (src/host/wasm/).
+# wasm-opt (Debian's binaryen) makes the module smaller when it is found.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+set(QM_WASM ON)
+
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+set(QM_WASM_HEADERS
+    "-isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
+-isystem /usr/include/x86_64-linux-gnu -isystem /usr/include -D_GNU_SOURCE")
+set(CMAKE_CXX_FLAGS_INIT
+    "--target=wasm32-unknown-unknown ${QM_WASM_HEADERS} -ffreestanding -fno-exceptions -fno-rtti \
+-fno-threadsafe-statics -fvisibility=hidden")
+
+# The GoogleTest tests run on the build machine, not here.
+set(QM_TESTS OFF CACHE BOOL "Build the tests" FORCE)

@@ -1,0 +1,33 @@
+# SPDX-License-Identifier: MIT
+# Lays out the site in SITE from the sources in SOURCE and the module
+# MODULE. A page opened from file:// can fetch nothing, and Chromium runs no
+# module script there, so:
+#   qm_upgrd.wasm.js   the module's bytes in base64, for qm_upgrd.js to import
+#   qm_upgrd.page.js   the page's one classic script: those bytes, the body
+#                      of qm_upgrd.js (without its import and export words)
+#                      and page.js, in one function
+# qm_upgrd.js and qm_upgrd.wasm.js are the ES module for other pages and Node.
+file(MAKE_DIRECTORY ${SITE})
+foreach(name IN ITEMS index.html style.css qm_upgrd.js)
+  configure_file(${SOURCE}/${name} ${SITE}/${name} COPYONLY)
+endforeach()
+configure_file(${MODULE} ${SITE}/qm_upgrd.wasm COPYONLY)
+
+execute_process(COMMAND base64 -w0 ${MODULE} OUTPUT_VARIABLE base64 COMMAND_ERROR_IS_FATAL ANY)
+set(bytes "const wasmBase64 =\n  '${base64}';\n")
+file(WRITE ${SITE}/qm_upgrd.wasm.js
+  "// The bytes of qm_upgrd.wasm, made by the build.\nexport ${bytes}")
+
+file(READ ${SOURCE}/qm_upgrd.js module)
+set(import "import { wasmBase64 } from './qm_upgrd.wasm.js';\n")
+string(FIND "${module}" "${import}" at)
+string(REGEX MATCHALL "(^|\n)(import|export) " words "${module}")
+list(LENGTH words count)
+if(at LESS 0 OR NOT count EQUAL 2)
+  message(FATAL_ERROR "qm_upgrd.js must have one import line, the one of the bytes, and one export")
+endif()
+string(REPLACE "${import}" "" module "${module}")
+string(REPLACE "\nexport async function" "\nasync function" module "${module}")
+file(READ ${SOURCE}/page.js page)
+file(WRITE ${SITE}/qm_upgrd.page.js
+  "// The page's script, made by the build from qm_upgrd.js and page.js.\n(() => {\n${bytes}\n${module}\n${page}})();\n")
