@@ -134,7 +134,7 @@ unsigned char* WasmHost::AddFile(std::string_view name, std::size_t size) {
   return data;
 }
 
-int WasmHost::OpenRead(std::string_view name, Handle* handle) {
+int WasmHost::OpenRead(std::string_view name, FileRole /*role*/, Handle* handle) {
   if (HoldsFolder(name)) return kPathNotFound;
   name = InFolder(name);
   MemoryFile* file = Find(name);

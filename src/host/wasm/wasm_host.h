@@ -53,7 +53,7 @@ class WasmHost final : public Host {
   // The run's exit status, -1 while it runs.
   int Status() const { return status_; }
 
-  int OpenRead(std::string_view name, Handle* handle) override;
+  int OpenRead(std::string_view name, FileRole role, Handle* handle) override;
   int Create(std::string_view name, Handle like, Handle* handle) override;
   int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
   int Write(Handle handle, const unsigned char* data, std::size_t size) override;
