@@ -33,7 +33,19 @@ TEST_P(CaseFolder, GivesExpectedFilesOutputAndStatus) {
 
   Outcome outcome = RunBinary(QM_BINARY, Arguments(folder), dir.path());
 
-  Result result{Tree(dir.path()), outcome.out, outcome.status};
+  Result result{Tree(dir.path()), outcome.out, outcome.status, outcome.err};
+  // Wine may add lines of its own on standard error; the program's begin
+  // with its name.
+  if (host == "windows") {
+    std::string own;
+    for (std::size_t at = 0; at < outcome.err.size();) {
+      std::size_t end = outcome.err.find('\n', at);
+      end = end == std::string::npos ? outcome.err.size() : end + 1;
+      if (outcome.err.compare(at, 9, "qm_upgrd:") == 0) own += outcome.err.substr(at, end - at);
+      at = end;
+    }
+    result.err = own;
+  }
   for (const std::string& problem : Check(folder, result, host)) ADD_FAILURE() << problem;
 }
 

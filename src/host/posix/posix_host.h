@@ -41,7 +41,14 @@ class PosixHost final : public Host {
   int WriteStdout(std::string_view text) override;
   void WriteDiagnostic(std::string_view name, std::string_view cause) override;
   void ShowName(char* name, std::size_t size) override;
+  // Lets go of every file and the folder of the run, then ends it.
   [[noreturn]] void Exit(int status) override;
+  // In more_runs.cpp.
+  int CheckCreate(std::string_view name, Handle like) override;
+  int CheckChange(std::string_view name) override;
+  int CreateOutput(std::string_view path, Handle* handle) override;
+  int WriteStderr(std::string_view text) override;
+  int RunApart(int (*body)(const void*), const void* context) override;
 
  public:
   // A file as the system tells one from another.
@@ -84,6 +91,8 @@ class PosixHost final : public Host {
   // Access denied unless the file `fd`, just opened as `leaf`, is a plain
   // file and the one the run knows under that name.
   int CheckOpened(int fd, const std::string& leaf);
+  // Closes every file the run has open (more_runs.cpp).
+  void CloseFiles();
 
   int folder_ = -1;
   std::string folderName_;    // as typed, with "/"
