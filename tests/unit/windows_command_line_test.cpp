@@ -27,8 +27,8 @@ TEST(WindowsCommandLine, SplitsAsTheCRuntimeDoes) {
       {"qm_upgrd \"MYSHELL\"", {"MYSHELL"}},
       {"qm_upgrd \"C:\\My Shell\\MYSHELL\"", {"C:\\My Shell\\MYSHELL"}},
       {"qm_upgrd C:\\\\\"My Shell\"\\MY", {"C:\\My Shell\\MY"}},
-      // One backslash before a quote makes it a character, as a folder
-      // "C:\" typed before a quoted part finds.
+      // One backslash before a quote makes the quote a character: the trap
+      // of a quoted part that follows a folder's backslash.
       {"qm_upgrd C:\\\"My Shell\"\\MY", {"C:\"My", "Shell\\MY"}},
       {"qm_upgrd \"a b\"c d", {"a bc", "d"}},
       {"qm_upgrd \"\"", {""}},
