@@ -13,6 +13,8 @@
 #                   throughput
 #   peak memory     maximum resident set size (/usr/bin/time -v) at 1 MB and
 #                   at 50 MB of input, beside cp's
+#   many files      `qm_upgrd -a` on 1,000 copies of samples/MYSHELL.CFG,
+#                   against 1,000 runs of one name each on the same files
 #
 # The copy alone (`cp`, `cat`, without the sync) is timed beside the floor.
 # Every timed run gets a fresh option file (the tool renames its input to
@@ -34,6 +36,8 @@ build=${QM_BENCH_BUILD_DIR:-$root/build-bench}
 typical_runs=${QM_BENCH_TYPICAL_RUNS:-1000}
 large_runs=${QM_BENCH_LARGE_RUNS:-21}
 memory_runs=5
+many_files=${QM_BENCH_MANY_FILES:-1000}
+many_runs=${QM_BENCH_MANY_RUNS:-5}
 large_bytes=50000000
 small_bytes=1000000
 
@@ -217,6 +221,36 @@ mem_tool_large=$(peak_kib "$work/large" "$bin" BIG)
 mem_cp_small=$(peak_kib "$work/small" cp BIG.CFG COPY.CFG)
 mem_cp_large=$(peak_kib "$work/large" cp BIG.CFG COPY.CFG)
 
+# Many files: one run of -a against a run of the tool for each name. The
+# files are written by the shell itself, so that the preparation starts no
+# process per file.
+say "$many_files files: -a against one run each, $many_runs runs each"
+mkdir -p "$work/many"
+many_names=()
+for ((i = 0; i < many_files; i++)); do many_names+=("$(printf 'F%04d' "$i")"); done
+sample=$(cat "$root/samples/MYSHELL.CFG" && echo x)
+sample=${sample%x}
+prepare() {
+  rm -f -- ./*.CFG ./*.OLD upgrade.tmp
+  local name
+  for name in "${many_names[@]}"; do printf '%s' "$sample" >"$name.CFG"; done
+}
+all() { "$bin" -a "${many_names[@]}" >/dev/null; }
+each() {
+  local name
+  for name in "${many_names[@]}"; do "$bin" "$name" >/dev/null; done
+}
+race 1 "$work/many" prepare all each
+race "$many_runs" "$work/many" prepare all each
+(cd "$work/many" && prepare && "$bin" -a "${many_names[@]}" >stdout)
+kept=$(find "$work/many" -name 'F*.OLD' | wc -l)
+if [ "$kept" -ne "$many_files" ] || [ -s "$work/many/stdout" ] || [ -e "$work/many/upgrade.tmp" ]; then
+  say "-a on $many_files files went wrong: $kept kept, output: $(cat "$work/many/stdout")"
+  exit 1
+fi
+many_all=$(median "$work/many/all.us")
+many_each=$(median "$work/many/each.us")
+
 # The table.
 v24_size=$(stat -c %s "$root/samples/MYSHELL.CFG")
 leg_size=$(stat -c %s "$root/bench/data/MY.CFG")
@@ -245,5 +279,12 @@ awk -v v24t="$v24_tool" -v v24f="$v24_floor" -v v24c="$v24_cp" \
     printf "| peak memory growth, 1 MB to 50 MB input | %+d KiB | cp %+d KiB | | the same (within 64 KiB) | %s | | |\n", d, mcl - mcs, verdict(d >= -64 && d <= 64)
     printf "\nMedians of %d runs (typical) and %d runs (large) of each command, taking turns with the floor and the copy alone, a fresh option file for every run; peak memory the largest of %d runs with address-space randomisation off.\n", truns, lruns, mruns
   }'
+awk -v n="$many_files" -v a="$many_all" -v e="$many_each" -v runs="$many_runs" 'BEGIN {
+  print ""
+  print "| measurement | qm_upgrd -a, all names | one run per name | -a / one run each | target | |"
+  print "|---|---:|---:|---:|---|---|"
+  printf "| %d typical 2.4 files (samples/MYSHELL.CFG): median wall time | %.0f ms | %.0f ms | %.2f | < 1 | %s |\n", n, a / 1000, e / 1000, a / e, (a < e) ? "met" : "**missed**"
+  printf "\nMedians of %d runs of each, taking turns, the files written afresh before every run.\n", runs
+}'
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr)."

@@ -4,6 +4,7 @@
 #include "driver/help.h"
 #include "keyed/keyed_upgrade.h"
 #include "legacy/legacy_upgrade.h"
+#include "state/diagnostics.h"
 #include "state/file_names.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
@@ -41,17 +42,21 @@ void RecogniseLayout() {
   } while (c >= 0x20 && c <= 0x7F);
 
   if (c != kCR) {
+    NoteLayout(Layout::kNotOption);
+    DiagnoseNotOption(c, header.size());
     WriteMessage(ShownName(G.CfgName), " is not a Quillmar configuration file.");
     Close(G.CfgFile, Loc::kCloseNotOption);
     EndRun(2);
   }
   ReadChar(G.CfgFile);  // the LF, whatever it is
   if (header.view() == "[Quillmar V2.5]\r") {
+    NoteLayout(Layout::kKeyed);
     WriteMessage(ShownName(G.CfgName), " is already in Quillmar V2.5 format.");
     Close(G.CfgFile, Loc::kCloseAlreadyKeyed);
     EndRun(1);
   }
   G.IsV24 = header.view() == "[Quillmar V2.4]\r";
+  NoteLayout(G.IsV24 ? Layout::kSectioned : Layout::kLegacy);
 }
 
 }  // namespace
@@ -65,10 +70,15 @@ std::string_view FirstArgument(std::string_view commandTail) {
 }
 
 void RunUpgrade(std::string_view commandTail) {
-  ResetRunState();
   std::string_view argument = FirstArgument(commandTail);
   if (argument.empty()) ShowUsage();
   AnswerHelp(argument);  // as typed, before the name is split
+  UpgradeName(argument);
+}
+
+void UpgradeName(std::string_view argument) {
+  ResetRunState();
+  NoteLayout(Layout::kUnknown);
   NameFiles(argument);
 
   // The run works in the option file's folder from here on; failing to
@@ -77,7 +87,9 @@ void RunUpgrade(std::string_view commandTail) {
   if (error == 0) error = OpenGuarded(G.CfgFile, host::FileRole::kOptionFile, Loc::kOpenOptionFile);
   if (error != 0) {
     WriteMessage("Error opening configuration file.");
-    // The reason is not shown, but a calling script learns of the failure.
+    // The message does not say why, but a calling script learns of the
+    // failure from the status, and a user from standard error.
+    DiagnoseOpenFailure(error);
     EndRun(error);
   }
   RecogniseLayout();

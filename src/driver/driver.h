@@ -7,6 +7,16 @@
 // returns: every path ends the run with its exit status.
 [[noreturn]] void RunUpgrade(std::string_view commandTail);
 
+// The upgrade of the option file named by `argument`, one name as typed (a
+// run of RunUpgrade after its command line is read). Never returns.
+[[noreturn]] void UpgradeName(std::string_view argument);
+
+#if defined(QM_OPTIONS)
+// The command line of the Linux and Windows programs, the arguments after
+// the program's name: the options, then the names. Gives the exit status.
+int RunCommandLine(int count, const char* const* arguments);
+#endif
+
 // The first run of bytes above 0x20 in the command tail; empty when there is
 // none. Quotes mean nothing.
 std::string_view FirstArgument(std::string_view commandTail);

@@ -6,6 +6,8 @@
 #include "host/dos/dos_int21.h"
 
 // Called by the start file; freestanding, main is an ordinary function.
+// The DOS program keeps the command line of DOS: the first run of bytes
+// above a blank in the command tail.
 extern "C" int main() {
   host::Int21 int21;
   host::DosHost dos(int21, host::Int21::FreeMemory());
@@ -13,12 +15,18 @@ extern "C" int main() {
   RunUpgrade(host::CommandTail());
 }
 #elif defined(_WIN32)
+#include <string>
+#include <vector>
+
 #include "host/windows/windows_host.h"
 
 int main() {
   host::WindowsHost windows;
   host::SetCurrent(&windows);
-  RunUpgrade(host::CommandTail());
+  std::vector<std::string> arguments = host::Arguments();
+  std::vector<const char*> words;
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
+  return RunCommandLine(int(words.size()), words.data());
 }
 #else
 #include "host/posix/posix_host.h"
@@ -26,6 +34,6 @@ int main() {
 int main(int argc, char** argv) {
   host::PosixHost posix;
   host::SetCurrent(&posix);
-  RunUpgrade(host::CommandTail(argc, argv));
+  return RunCommandLine(argc - 1, argv + 1);
 }
 #endif

@@ -90,7 +90,44 @@ class Host {
   // Turns a DOS name, in place, into the form in which a message shows it
   // to the user of this host.
   virtual void ShowName(char* name, std::size_t size) = 0;
+  // Ends the run: the process on DOS; on the hosts that run several names
+  // (Linux, Windows), the run alone, once it has let go of every file it
+  // held (see RunToEnd).
   [[noreturn]] virtual void Exit(int status) = 0;
+
+#if defined(QM_OPTIONS)
+  // For a run that changes nothing: what Create would answer for `name`,
+  // like the file open as `like` (an entry there that it would refuse, a
+  // folder the run may not write), with nothing made or removed.
+  virtual int CheckCreate(std::string_view /*name*/, Handle /*like*/) {
+    return 0;
+  }
+  // What a rename or delete in the folder of `name` would answer for the
+  // folder itself: access denied when the run may not change it.
+  virtual int CheckChange(std::string_view /*name*/) {
+    return 0;
+  }
+  // Creates the file `path`, named as the user typed it, for the new option
+  // file written elsewhere: exclusively and never through a link, as the
+  // scratch file; an existing file is access denied. Written and closed
+  // like any file the run creates.
+  // A host without it refuses.
+  virtual int CreateOutput(std::string_view /*path*/, Handle* /*handle*/) {
+    return kAccessDenied;
+  }
+  // Text on standard error as it is; a failed write is its error number.
+  // A host without the stream writes nothing.
+  virtual int WriteStderr(std::string_view /*text*/) {
+    return 0;
+  }
+  // Calls body(context) as if it were the only run of the process, and
+  // gives what it returns: in a process of its own where the host has such
+  // things, so that nothing one run changes in the process (its user, say)
+  // reaches the next.
+  virtual int RunApart(int (*body)(const void*), const void* context) {
+    return body(context);
+  }
+#endif
 
  protected:
   // Hosts live as long as the process; none is deleted through this class.
@@ -100,5 +137,30 @@ class Host {
 // The host the run uses; set once before the run starts.
 Host& Current();
 void SetCurrent(Host* host);
+
+#if defined(QM_OPTIONS)
+// Calls upgrade(context) as one run and gives the status it ended with.
+// On the hosts that run several names the host's Exit does not end the
+// process: it unwinds to here (EndThisRun), so that every stage still ends
+// the run where it stands, as straight-line code.
+int RunToEnd(void (*upgrade)(const void*), const void* context);
+// What a host's Exit does once it has let go of the run's files: back to
+// RunToEnd, or the end of the process outside one.
+[[noreturn]] void EndThisRun(int status);
+
+// From here to ForgetChanges, every create, write, rename and delete of a
+// run is kept in memory over the real host, which the run still reads.
+// With `askRealHost`, each change is first put to the real host as a
+// question (would the rename find NAME.OLD there? may the run write the
+// folder?), so that the run ends as a real one would (the dry run). With
+// `messagesToStderr`, what the run writes on standard output goes to
+// standard error.
+void KeepChangesInMemory(bool askRealHost, bool messagesToStderr);
+// The file kept in memory at `name`, written to the file `output` (created
+// by CreateOutput) or, when it is "-", on standard output; 0 or the error.
+int WriteKeptFile(std::string_view name, std::string_view output);
+// Back to the real host, all that was kept forgotten.
+void ForgetChanges();
+#endif
 
 }  // namespace host

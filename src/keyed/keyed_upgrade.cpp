@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "keyed/sections.h"
+#include "state/diagnostics.h"
 #include "state/file_names.h"
 #include "state/run_state.h"
 #include "textio/abort.h"
@@ -33,6 +34,7 @@ void DispatchSection() {
   }
   // The scratch file is left as it is, holding what reached it.
   WriteMessage("Error converting cfg file.");
+  DiagnoseUnknownSection(G.Line);
   EndRun(1);
 }
 

@@ -5,6 +5,16 @@
 
 #include "host/host.h"
 
+#if defined(QM_OPTIONS)
+namespace {
+void (*runtimeErrorNote)(int, Loc) = nullptr;
+}
+
+void SetRuntimeErrorNote(void (*note)(int error, Loc loc)) {
+  runtimeErrorNote = note;
+}
+#endif
+
 void EndRun(int status) {
   host::Current().Exit(status);
   __builtin_trap();  // a host's Exit never comes back
@@ -25,5 +35,8 @@ void Abort(int error, Loc loc) {
     line[26 + i] = kHex[(where >> (12 - 4 * i)) & 0xFu];
   }
   host::Current().WriteStdout({line, sizeof line - 1});
+#if defined(QM_OPTIONS)
+  if (runtimeErrorNote != nullptr) runtimeErrorNote(error, loc);
+#endif
   EndRun(error);
 }

@@ -7,10 +7,17 @@
 // The runtime error of a run that needs more memory than there is.
 inline constexpr int kHeapOverflow = 203;
 
-// Ends the process with `status`.
+// Ends the run with `status`: the host's Exit ends the process, or, on a
+// host that runs several names, unwinds to where the run began.
 [[noreturn]] void EndRun(int status);
 
 // A failed file operation: writes "Runtime error NNN at XXXX:XXXX." and
-// ends the process with the error number as its status. Nothing is closed
+// ends the run with the error number as its status. Nothing is closed
 // or cleaned up.
 [[noreturn]] void Abort(int error, Loc loc);
+
+#if defined(QM_OPTIONS)
+// Called by Abort after the runtime-error line, to say on standard error
+// which file the step worked on and why it failed; none by default.
+void SetRuntimeErrorNote(void (*note)(int error, Loc loc));
+#endif

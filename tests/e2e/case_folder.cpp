@@ -277,6 +277,17 @@ std::vector<std::string> Check(const fs::path& folder, const Result& result,
     const std::string expected = fs::exists(folder / "stdout") ? ReadBytes(folder / "stdout") : "";
     ExpectSameBytes(expected, result.out, "standard output", &problems);
   }
+  // Standard error is compared where the case gives it: its lines end with
+  // LF in the file, and with CR LF on Windows, as its tools end theirs.
+  if (fs::exists(folder / "stderr") && result.err) {
+    std::string expected;
+    for (char c : ReadBytes(folder / "stderr")) {
+      if (c == '\n' && host == "windows" && (expected.empty() || expected.back() != '\r'))
+        expected += '\r';
+      expected += c;
+    }
+    ExpectSameBytes(expected, *result.err, "standard error", &problems);
+  }
   TreeRules rules;
   if (host == "dos" || host == "web") {
     rules.ignoreCase = true;

@@ -47,6 +47,9 @@ struct Result {
   Files tree;
   std::string out;
   std::optional<int> status;
+  // Standard error, when the runner keeps it (the DOSBox runs do not: the
+  // DOS program writes nothing there).
+  std::optional<std::string> err;
 };
 
 // A result kept in a folder by a runner: `tree/` the run's folder after the

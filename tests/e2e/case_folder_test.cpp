@@ -27,8 +27,10 @@ class ACase : public ::testing::Test {
   fs::path folder() const { return dir_.path() / "case"; }
   // What the case asks for.
   static Result Passing() {
-    return {
-        {{"MY.CFG", "new\r\n"}, {"MY.OLD", "old\r\n"}, {"sub/X.TXT", "x\r\n"}}, "a line\r\n", 0};
+    return {{{"MY.CFG", "new\r\n"}, {"MY.OLD", "old\r\n"}, {"sub/X.TXT", "x\r\n"}},
+            "a line\r\n",
+            0,
+            {}};
   }
   std::vector<std::string> CheckOn(const std::string& host, const Result& result) {
     return Check(folder(), result, host);
@@ -155,9 +157,9 @@ TEST_F(ACase, AGenerateScriptWritesItsFilesInACopy) {
 // The differential test: the other host's run against the Linux build's.
 TEST(Compare, AllowsCaseSlashesAndACutScratchFileAndNothingElse) {
   const Result onLinux{
-      {{"sub/my.OLD", "old"}, {"sub/upgrade.tmp", "abcdef"}}, "sub/my.CFG is not ...\r\n", 2};
+      {{"sub/my.OLD", "old"}, {"sub/upgrade.tmp", "abcdef"}}, "sub/my.CFG is not ...\r\n", 2, {}};
   Result other{
-      {{"SUB/MY.OLD", "old"}, {"SUB/UPGRADE.TMP", "abc"}}, "sub\\my.CFG is not ...\r\n", 2};
+      {{"SUB/MY.OLD", "old"}, {"SUB/UPGRADE.TMP", "abc"}}, "sub\\my.CFG is not ...\r\n", 2, {}};
   int cut = 0;
   EXPECT_EQ(std::vector<std::string>{}, Compare(onLinux, other, &cut));
   EXPECT_EQ(1, cut);

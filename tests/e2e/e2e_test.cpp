@@ -33,7 +33,23 @@ TEST_P(CaseFolder, GivesExpectedFilesOutputAndStatus) {
 
   Outcome outcome = RunBinary(QM_BINARY, Arguments(folder), dir.path());
 
-  Result result{Tree(dir.path()), outcome.out, outcome.status};
+  Result result{Tree(dir.path()), outcome.out, outcome.status, outcome.err};
+  // Wine may add lines of its own on standard error ("wine: ...", or
+  // "0024:fixme:..."), which are left out.
+  if (host == "windows") {
+    std::string own;
+    for (std::size_t at = 0; at < outcome.err.size();) {
+      std::size_t end = outcome.err.find('\n', at);
+      end = end == std::string::npos ? outcome.err.size() : end + 1;
+      const std::string line = outcome.err.substr(at, end - at);
+      const std::size_t colon = line.find(':');
+      const bool wines = line.rfind("wine:", 0) == 0 ||
+                         (colon == 4 && line.find_first_not_of("0123456789abcdef") == 4);
+      if (!wines) own += line;
+      at = end;
+    }
+    result.err = own;
+  }
   for (const std::string& problem : Check(folder, result, host)) ADD_FAILURE() << problem;
 }
 

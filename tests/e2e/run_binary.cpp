@@ -121,6 +121,12 @@ Started StartWithOutputOn(int outFd, const std::string& binary,
   argv.push_back(nullptr);
   int pipeFds[2] = {-1, outFd};
   if (outFd == -1 && pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  // Standard error goes to a file that is removed at once: no pipe to read
+  // beside standard output, and the file size limit bounds it.
+  char errName[] = "/tmp/qm-stderr-XXXXXX";
+  int errFd = mkostemp(errName, O_CLOEXEC);
+  if (errFd < 0) throw std::runtime_error("mkostemp");
+  unlink(errName);
   const pid_t parent = getpid();
   auto deadline = std::chrono::steady_clock::now() + limits.wall;
   pid_t child = fork();
@@ -129,6 +135,7 @@ Started StartWithOutputOn(int outFd, const std::string& binary,
     // Its own process group, so that a timeout kills whatever it started.
     setpgid(0, 0);
     dup2(pipeFds[1], STDOUT_FILENO);
+    dup2(errFd, STDERR_FILENO);
     int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(devNull, STDIN_FILENO);
     // The test may ignore SIGPIPE for itself; the run gets the default, as
@@ -155,7 +162,7 @@ Started StartWithOutputOn(int outFd, const std::string& binary,
   if (outFd == -1) close(pipeFds[1]);
   std::string shown;
   for (const std::string& word : command) shown += (shown.empty() ? "" : " ") + word;
-  return {child, pipeFds[0], shown, dir, limits, deadline};
+  return {child, pipeFds[0], shown, dir, limits, deadline, errFd};
 }
 
 }  // namespace
@@ -282,6 +289,16 @@ Outcome Finish(const Started& started) {
   while (wait4(started.pid, &status, 0, &usage) < 0)
     if (errno != EINTR) throw std::runtime_error("wait4");
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (started.err != -1) {
+    char buffer[65536];
+    ssize_t n = 0;
+    lseek(started.err, 0, SEEK_SET);
+    while (outcome.err.size() < started.limits.outputBytes &&
+           (n = read(started.err, buffer, sizeof buffer)) > 0)
+      outcome.err.append(buffer,
+                         std::min(std::size_t(n), started.limits.outputBytes - outcome.err.size()));
+    close(started.err);
+  }
   if (outcome.stopped.empty()) outcome.stopped = LimitReached(started, status, usage);
   if (!outcome.stopped.empty())
     ADD_FAILURE() << "the run of " << started.command << " was stopped: " << outcome.stopped

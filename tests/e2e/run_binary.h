@@ -19,6 +19,7 @@ namespace e2e {
 struct Outcome {
   int status = -1;  // exit status, or 128 + signal
   std::string out;  // standard output, at most Limits::outputBytes of it
+  std::string err;  // standard error, at most Limits::outputBytes of it
   // Why the run was cut short by a limit, such as "killed after 20 s wall
   // clock"; empty when it ended by itself within them.
   std::string stopped;
@@ -84,6 +85,7 @@ struct Started {
   fs::path dir;
   Limits limits;
   std::chrono::steady_clock::time_point deadline;
+  int err = -1;  // a file no folder names that holds its standard error, or -1
 };
 Started Start(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir,
               int uid = -1, const Limits& limits = DefaultLimits());

@@ -455,7 +455,8 @@ void PosixHost::ShowName(char* name, std::size_t size) {
 
 void PosixHost::Exit(int status) {
   CloseFolder();
-  std::exit(status);
+  CloseFiles();
+  EndThisRun(status);
 }
 
 }  // namespace host

@@ -43,7 +43,14 @@ class PosixHost final : public Host {
   void WriteDiagnostic(std::string_view name, std::string_view cause) override;
   std::string_view LastReason() const override;
   void ShowName(char* name, std::size_t size) override;
+  // Lets go of every file and the folder of the run, then ends it.
   [[noreturn]] void Exit(int status) override;
+  // In more_runs.cpp.
+  int CheckCreate(std::string_view name, Handle like) override;
+  int CheckChange(std::string_view name) override;
+  int CreateOutput(std::string_view path, Handle* handle) override;
+  int WriteStderr(std::string_view text) override;
+  int RunApart(int (*body)(const void*), const void* context) override;
 
  public:
   // A file as the system tells one from another.
@@ -91,6 +98,8 @@ class PosixHost final : public Host {
   // `role`, is a plain file and, as the option file, the one the run knows
   // under that name.
   int CheckOpened(int fd, const std::string& leaf, FileRole role);
+  // Closes every file the run has open (more_runs.cpp).
+  void CloseFiles();
 
   std::string startRefusal_;  // why the process must not run, from its start
   std::string reason_;        // the last refusal's reason

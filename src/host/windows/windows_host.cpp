@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "host/heap.h"
+#include "host/spelling.h"
+#include "host/windows/command_line.h"
 
 namespace host {
 
@@ -104,6 +106,27 @@ std::string CommandTail() {
   return p;
 }
 
+std::vector<std::string> Arguments() {
+  const char* line = GetCommandLineA();
+  return SplitCommandLine(line != nullptr ? line : "");
+}
+
+namespace {
+
+// Where the folder part of a name ends, as the core splits it.
+std::size_t LeafStart(std::string_view name) {
+  std::size_t end = name.find_last_of("\\/:");
+  return end == std::string_view::npos ? 0 : end + 1;
+}
+
+}  // namespace
+
+std::string WindowsHost::Spelled(std::string_view name) const {
+  std::size_t start = LeafStart(name);
+  return std::string(name.substr(0, start)) +
+         SpelledLike(name.substr(start), typedLeaf_, foundLeaf_);
+}
+
 WindowsHost::WindowsHost() {
   // A drive that is not ready or a write-protected disk fails the call at
   // once instead of asking the user what to do.
@@ -138,7 +161,20 @@ int WindowsHost::OpenFolder(std::string_view name) {
   std::string_view leaf = name.substr(folderEnd);
   std::size_t longest = std::max({leaf.size(), sizeof "upgrade.tmp" - 1,
                                   leaf.substr(0, leaf.find('.')).size() + sizeof ".OLD" - 1});
-  return folderEnd + longest >= MAX_PATH ? kPathNotFound : 0;
+  if (folderEnd + longest >= MAX_PATH) return kPathNotFound;
+  // The spelling on the disk, which the new file and NAME.OLD keep; a name
+  // with a wildcard is no file's.
+  typedLeaf_ = std::string(leaf);
+  foundLeaf_.clear();
+  WIN32_FIND_DATAA found;
+  HANDLE search = leaf.find_first_of("*?") == std::string_view::npos
+                      ? FindFirstFileA(Path(name).c_str(), &found)
+                      : INVALID_HANDLE_VALUE;
+  if (search != INVALID_HANDLE_VALUE) {
+    foundLeaf_ = found.cFileName;
+    FindClose(search);
+  }
+  return 0;
 }
 
 int WindowsHost::OpenRead(std::string_view name, FileRole /*role*/, Handle* handle) {
@@ -164,7 +200,7 @@ int WindowsHost::OpenRead(std::string_view name, FileRole /*role*/, Handle* hand
 // on Windows does. From `like` it takes the read-only, hidden and system
 // attributes, but only once it is complete (see Close).
 int WindowsHost::Create(std::string_view name, Handle like, Handle* handle) {
-  std::string path = Path(name);
+  std::string path = Path(Spelled(name));
   // A pipe or a device read as the option file has none.
   DWORD attributes = 0;
   Slot* option = Find(like);
@@ -264,7 +300,7 @@ int WindowsHost::Rename(std::string_view from, std::string_view to) {
   // No MOVEFILE_REPLACE_EXISTING: an existing `to` fails with
   // ERROR_ALREADY_EXISTS, access denied. MOVEFILE_WRITE_THROUGH: the call
   // returns once the rename is on the disk.
-  if (!MoveFileExA(Path(from).c_str(), Path(to).c_str(), MOVEFILE_WRITE_THROUGH))
+  if (!MoveFileExA(Path(from).c_str(), Path(Spelled(to)).c_str(), MOVEFILE_WRITE_THROUGH))
     return LastError();
   return 0;
 }
@@ -314,7 +350,58 @@ void WindowsHost::WriteDiagnostic(std::string_view name, std::string_view cause)
 void WindowsHost::ShowName(char* /*name*/, std::size_t /*size*/) {}
 
 void WindowsHost::Exit(int status) {
-  std::exit(status);
+  for (Slot& slot : open_) {
+    if (slot.file != nullptr) CloseHandle(slot.file);
+    slot = {};
+  }
+  typedLeaf_.clear();
+  foundLeaf_.clear();
+  EndThisRun(status);
+}
+
+// What Create would refuse at `name`, with nothing opened for writing.
+int WindowsHost::CheckCreate(std::string_view name, Handle /*like*/) {
+  std::string path = Path(Spelled(name));
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : DosError(error);
+  }
+  BY_HANDLE_FILE_INFORMATION target;
+  int refused = 0;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &target) ||
+      (target.dwFileAttributes &
+       (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ||
+      target.nNumberOfLinks > 1) {
+    refused = kAccessDenied;
+  }
+  for (const Slot& slot : open_) {
+    BY_HANDLE_FILE_INFORMATION other;
+    if (refused == 0 && slot.file != nullptr && slot.reading &&
+        GetFileInformationByHandle(slot.file, &other) && SameFile(target, other)) {
+      refused = kAccessDenied;
+    }
+  }
+  CloseHandle(file);
+  return refused;
+}
+
+int WindowsHost::CreateOutput(std::string_view path, Handle* handle) {
+  std::string name(path);
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  Slot slot;
+  slot.file = file;
+  slot.path = std::move(name);
+  return Keep(std::move(slot), handle);
+}
+
+int WindowsHost::WriteStderr(std::string_view text) {
+  return WriteAll(GetStdHandle(STD_ERROR_HANDLE),
+                  reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 
@@ -31,7 +32,11 @@ class WindowsHost final : public Host {
   int WriteStdout(std::string_view text) override;
   void WriteDiagnostic(std::string_view name, std::string_view cause) override;
   void ShowName(char* name, std::size_t size) override;
+  // Closes every file the run has open, then ends the run.
   [[noreturn]] void Exit(int status) override;
+  int CheckCreate(std::string_view name, Handle like) override;
+  int CreateOutput(std::string_view path, Handle* handle) override;
+  int WriteStderr(std::string_view text) override;
 
  private:
   struct Slot {
@@ -49,13 +54,23 @@ class WindowsHost final : public Host {
   Slot* Find(Handle handle);
   int Keep(Slot slot, Handle* handle);
 
+  // The name a created or renamed file takes: the option file's name as
+  // found on the disk, its extension in the case of that one's.
+  std::string Spelled(std::string_view name) const;
+
   Slot open_[kMaxOpen];
   void* stdout_;
+  std::string typedLeaf_;  // the option file's name as typed, without its folder
+  std::string foundLeaf_;  // and as found on the disk; empty when not found
 };
 
 // The command tail of this process: the raw command line after the program
 // name, skipped as the C runtime skips it (a quoted name up to its closing
 // quote, otherwise up to the first blank or tab). Nothing is unquoted.
 std::string CommandTail();
+
+// The arguments of this process, split as Windows programs split them
+// (SplitCommandLine).
+std::vector<std::string> Arguments();
 
 }  // namespace host

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// What the Linux host adds for the command line of several names, the dry
+// run and the new file written elsewhere: a run in a process of its own, the
+// questions a dry run asks instead of changing the folder, the output file,
+// and standard error.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/posix/errors.h"
+#include "host/posix/plain_io.h"
+#include "host/posix/posix_host.h"
+#include "host/posix/safe_create.h"
+
+namespace host {
+
+void PosixHost::CloseFiles() {
+  for (int& fd : reading_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  for (Written& slot : writing_) {
+    if (slot.fd >= 0) close(slot.fd);
+    slot.fd = -1;
+  }
+}
+
+int PosixHost::CheckCreate(std::string_view name, Handle like) {
+  std::string leaf;
+  if (int error = LeafOf(name, &leaf); error != 0) return error;
+  // What Create examines before it removes a leftover and makes the file.
+  std::string target = OnDisk(leaf);
+  struct stat found, model;
+  if (!target.empty() && fstatat(folder_, target.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (Find(target) != nullptr) return kAccessDenied;
+    if (like >= 0 && fstat(like, &model) == 0) {
+      if (int error = posix::ExamineLeftover(found, model, reading_, kMaxReading); error != 0)
+        return error;
+    }
+  }
+  return CheckChange(name);
+}
+
+int PosixHost::CheckChange(std::string_view name) {
+  std::string leaf;
+  if (int error = LeafOf(name, &leaf); error != 0) return error;
+  // With the rights the run has now (the owner's, when root took them).
+  if (faccessat(folder_, ".", W_OK | X_OK, AT_EACCESS) != 0) return posix::DosError(errno);
+  return 0;
+}
+
+int PosixHost::CreateOutput(std::string_view path, Handle* handle) {
+  std::string name(path);
+  int fd =
+      open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return posix::DosError(errno);
+  *handle = fd;
+  return 0;
+}
+
+int PosixHost::WriteStderr(std::string_view text) {
+  return posix::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(text.data()),
+                         text.size());
+}
+
+// A run that takes the option file's owner's rights keeps them for good: in a
+// child, the next name starts as root again, and each run is exactly as if it
+// were the only one. A keyboard break reaches the whole process group, and
+// the parent ends at once too (255).
+int PosixHost::RunApart(int (*body)(const void*), const void* context) {
+  pid_t child = fork();
+  if (child < 0) return posix::DosError(errno);
+  if (child == 0) _exit(body(context));
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return posix::DosError(errno);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WTERMSIG(status) == SIGINT ? 255 : 128 + WTERMSIG(status);
+}
+
+}  // namespace host

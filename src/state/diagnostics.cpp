@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+#include "state/diagnostics.h"
+
+#include "host/host.h"
+#include "state/file_names.h"
+#include "state/run_state.h"
+#include "textio/abort.h"
+#include "textio/text_file.h"
+
+namespace {
+
+Layout noted = Layout::kUnknown;
+
+// "0x09": a byte as a reader of a hex dump finds it.
+Bounded<4> Hex(unsigned char byte) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  Bounded<4> text(std::string_view("0x"));
+  text.Append(kDigits[byte >> 4]);
+  text.Append(kDigits[byte & 0xFu]);
+  return text;
+}
+
+// Which file a step of the run works on, and what it does with it.
+enum class Of : unsigned char { kOption, kScratch, kColour, kKey, kFolder, kStdout };
+struct Step {
+  Loc loc;
+  Of file;
+  std::string_view doing;
+};
+
+constexpr Step kSteps[] = {
+    {Loc::kWriteStdout, Of::kStdout, "writing a message"},
+    {Loc::kOpenOptionFile, Of::kOption, "reading it"},
+    {Loc::kCloseNotOption, Of::kOption, "closing it"},
+    {Loc::kCloseAlreadyKeyed, Of::kOption, "closing it"},
+    {Loc::kCloseLegacyScan, Of::kOption, "closing it"},
+    {Loc::kReopenLegacy, Of::kOption, "reading it again"},
+    {Loc::kCreateScratchLegacy, Of::kScratch, "writing the version 2.4 text into it"},
+    {Loc::kCloseLegacy, Of::kOption, "closing it"},
+    {Loc::kRenameLegacyToOld, Of::kOption, "keeping it as NAME.OLD"},
+    {Loc::kOpenColourFile, Of::kColour, "reading it"},
+    {Loc::kCloseColourFile, Of::kColour, "closing it"},
+    {Loc::kOpenKeyFile, Of::kKey, "reading it"},
+    {Loc::kCloseKeyFile, Of::kKey, "closing it"},
+    {Loc::kCommitScratchLegacy, Of::kScratch, "putting it on the disk"},
+    {Loc::kCloseScratchLegacy, Of::kScratch, "closing it"},
+    {Loc::kRenameScratchToSectioned, Of::kScratch, "giving it the option file's name"},
+    {Loc::kOpenSectioned, Of::kOption, "reading the version 2.4 text"},
+    {Loc::kCreateScratchKeyed, Of::kScratch, "writing the version 2.5 text into it"},
+    {Loc::kReopenSectioned, Of::kOption, "reading it again"},
+    {Loc::kCloseSectioned, Of::kOption, "closing it"},
+    {Loc::kRenameSectionedToOld, Of::kOption, "keeping it as NAME.OLD"},
+    {Loc::kDeleteIntermediate, Of::kOption, "deleting the version 2.4 text"},
+    {Loc::kFormatTable, Of::kOption, "reading \"[Formats]\""},
+    {Loc::kCommitScratchKeyed, Of::kScratch, "putting it on the disk"},
+    {Loc::kCloseScratchKeyed, Of::kScratch, "closing it"},
+    {Loc::kRenameScratchToKeyed, Of::kScratch, "giving it the option file's name"},
+    {Loc::kCommitFolder, Of::kFolder, "putting its renames on the disk"},
+};
+
+PathString FileOf(Of file) {
+  switch (file) {
+    case Of::kOption: return G.CfgName;
+    case Of::kScratch: return ScratchFileName();
+    case Of::kColour: return ColourFileName();
+    case Of::kKey: return KeyFileName();
+    case Of::kFolder: return G.Dir.empty() ? PathString(".") : PathString(G.Dir.view());
+    case Of::kStdout: break;
+  }
+  return PathString(std::string_view("standard output"));
+}
+
+// Whether something is at `name`: a file the run can open, or one it may
+// not read.
+bool Exists(std::string_view name) {
+  host::Handle handle = 0;
+  int error = host::Current().OpenRead(name, host::FileRole::kOptionFile, &handle);
+  if (error == 0) host::Current().Close(handle);
+  return error == 0 || error == host::kAccessDenied;
+}
+
+}  // namespace
+
+void NoteLayout(Layout layout) {
+  noted = layout;
+}
+
+Layout NotedLayout() {
+  return noted;
+}
+
+std::string_view CauseOf(int error) {
+  switch (error) {
+    case host::kFileNotFound: return "not found";
+    case host::kPathNotFound: return "folder not found";
+    case host::kTooManyOpenFiles: return "too many open files";
+    case host::kAccessDenied: return "permission denied";
+    case host::kDiskWriteError: return "disk full";
+    case host::kWriteProtected: return "write-protected (a read-only file system)";
+    case host::kDriveNotReady: return "drive not ready";
+    case host::kDataError: return "data error";
+    case host::kGeneralFailure: return "input/output error";
+    case kHeapOverflow: return "out of memory";
+    default: return "failed";
+  }
+}
+
+void DiagnoseOpenFailure(int error) {
+  std::string_view reason = host::Current().LastReason();
+  if (reason.empty()) reason = CauseOf(error);
+  Diagnose(G.CfgName, reason);
+}
+
+void DiagnoseNotOption(unsigned char stop, std::size_t length) {
+  std::string_view what = "not an option file: ";
+  if (stop == kLF) {
+    Diagnose(G.CfgName, what, "its lines end in LF alone, not CR LF; unix2dos ",
+             ShownName(G.CfgName), " converts it");
+  } else if (stop == kCtrlZ && length == 1) {
+    Diagnose(G.CfgName, what, "it is empty");
+  } else if (stop == kCtrlZ) {
+    Diagnose(G.CfgName, what, "its first line has no CR");
+  } else if (stop < 0x20) {
+    Diagnose(G.CfgName, what, "its first line holds the control character ", Hex(stop));
+  } else {
+    Diagnose(G.CfgName, what, "its first line holds the byte ", Hex(stop), ", above 127");
+  }
+}
+
+void DiagnoseUnknownSection(std::string_view header) {
+  Diagnose(G.CfgName, "not converted: no version knows the section header ", header,
+           " (misspelt?)");
+}
+
+void DiagnoseRuntimeError(int error, Loc loc) {
+  const Step* step = nullptr;
+  for (const Step& s : kSteps)
+    if (s.loc == loc) step = &s;
+  if (step == nullptr) return;
+  bool keeping = loc == Loc::kRenameLegacyToOld || loc == Loc::kRenameSectionedToOld;
+  PathString kept = KeptFileName();
+  if (keeping && error == host::kAccessDenied && Exists(kept)) {
+    Diagnose(kept, "already there, from an earlier upgrade; ", ShownName(G.CfgName),
+             " is unchanged: rename or delete ", ShownName(kept), " and run again");
+    return;
+  }
+  if (keeping) {
+    Diagnose(G.CfgName, CauseOf(error), ", while keeping it as ", ShownName(kept));
+    return;
+  }
+  if (error == kHeapOverflow) {
+    Diagnose(G.CfgName, "too many entries in \"[Formats]\" for the memory");
+    return;
+  }
+  Diagnose(FileOf(step->file), CauseOf(error), ", while ", step->doing);
+}

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The lines on standard error that name the file a failure is about and say
+// why, and what the run learnt of the option file for the report of -v. The
+// DOS program has neither: there each of these is nothing, and costs no byte.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "textio/location.h"
+
+// What the first line of the option file showed.
+enum class Layout : unsigned char { kUnknown, kNotOption, kKeyed, kSectioned, kLegacy };
+
+#if defined(QM_OPTIONS)
+// Set by the driver when it has read the first line; read by the report.
+void NoteLayout(Layout layout);
+Layout NotedLayout();
+// The option file, or its folder, did not open with `error`.
+void DiagnoseOpenFailure(int error);
+// The first line stopped at the byte `stop`, the `length`th one read.
+void DiagnoseNotOption(unsigned char stop, std::size_t length);
+// The keyed upgrade met `header`, which no handler knows.
+void DiagnoseUnknownSection(std::string_view header);
+// The runtime error `error` at `loc`: the file of that step and the cause.
+void DiagnoseRuntimeError(int error, Loc loc);
+// The cause of a DOS error number in words: "not found", "disk full".
+std::string_view CauseOf(int error);
+#else
+inline void NoteLayout(Layout) {}
+inline void DiagnoseOpenFailure(int) {}
+inline void DiagnoseNotOption(unsigned char, std::size_t) {}
+inline void DiagnoseUnknownSection(std::string_view) {}
+#endif
