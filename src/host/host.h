@@ -79,14 +79,6 @@ class Host {
   virtual void* Resize(void* block, std::size_t size) = 0;
 
   virtual int WriteStdout(std::string_view text) = 0;
-  // One line on standard error that names the file a failure or a refusal
-  // is about and says why, as the tools of this host do: "qm_upgrd: NAME:
-  // cause". Standard output and the status are not touched, and a failed
-  // write is ignored. DOS writes nothing: its messages are its own.
-  virtual void WriteDiagnostic(std::string_view /*name*/, std::string_view /*cause*/) {}
-  // The host's own words for why its last failed operation failed, when
-  // they say more than the DOS error number does; empty otherwise.
-  virtual std::string_view LastReason() const { return {}; }
   // Turns a DOS name, in place, into the form in which a message shows it
   // to the user of this host.
   virtual void ShowName(char* name, std::size_t size) = 0;
@@ -96,6 +88,18 @@ class Host {
   [[noreturn]] virtual void Exit(int status) = 0;
 
 #if defined(QM_OPTIONS)
+  // The DOS program and the page's module have no standard error to tell
+  // more on: what follows is the Linux and Windows programs' own.
+  // One line on standard error that names the file a failure or a refusal
+  // is about and says why, as the tools of this host do: "qm_upgrd: NAME:
+  // cause". Standard output and the status are not touched, and a failed
+  // write is ignored.
+  virtual void WriteDiagnostic(std::string_view /*name*/, std::string_view /*cause*/) {}
+  // The host's own words for why its last failed operation failed, when
+  // they say more than the DOS error number does; empty otherwise.
+  virtual std::string_view LastReason() const {
+    return {};
+  }
   // For a run that changes nothing: what Create would answer for `name`,
   // like the file open as `like` (an entry there that it would refuse, a
   // folder the run may not write), with nothing made or removed.

@@ -65,17 +65,20 @@ void KeepLegacyFile() {
 // Opens a companion file, whose defaults are written when it cannot be: a
 // missing one says nothing, one the host refused says which and why, on
 // standard error (standard output stays as it is).
-bool OpenCompanion(std::string_view name, Loc loc, std::string_view defaults) {
+bool OpenCompanion(std::string_view name, Loc loc) {
   AssignName(G.CfgFile, name);
   if (OpenGuarded(G.CfgFile, host::FileRole::kCompanion, loc) == 0) return true;
+#if defined(QM_OPTIONS)
   std::string_view reason = host::Current().LastReason();
+  std::string_view defaults = loc == Loc::kOpenColourFile ? "colours" : "key macros";
   if (!reason.empty()) Diagnose(name, reason, ", not read; the default ", defaults, " are used");
+#endif
   return false;
 }
 
 void WriteVideoFromColourFile() {
   PathString colourName = ColourFileName();
-  if (!OpenCompanion(colourName.view(), Loc::kOpenColourFile, "colours")) return;
+  if (!OpenCompanion(colourName.view(), Loc::kOpenColourFile)) return;
   ReadLine(G.CfgFile, G.Line);
   if (G.Line.view() == "ColorConfiguration") {
     Emit("[Video]");
@@ -96,7 +99,7 @@ void WriteVideoFromColourFile() {
 
 void WriteEditorFromKeyFile() {
   Emit("[Editor]");
-  if (OpenCompanion(KeyFileName().view(), Loc::kOpenKeyFile, "key macros")) {
+  if (OpenCompanion(KeyFileName().view(), Loc::kOpenKeyFile)) {
     for (int key = 0; key < 10; ++key) {
       ReadLine(G.CfgFile, G.Line);
       Emit(G.Line);

@@ -192,9 +192,11 @@ void WriteMessageLine(std::string_view line) {
   if (error != 0) Abort(error, Loc::kWriteStdout);
 }
 
+#if defined(QM_OPTIONS)
 void DiagnoseLine(std::string_view name, std::string_view cause) {
   Host().WriteDiagnostic(ShownName(name).view(), cause);
 }
+#endif
 
 void WriteUnchecked(std::string_view line) {
   Host().WriteStdout(line);
