@@ -484,9 +484,13 @@ class Runner:
         status = int((drive / "STATUS.TXT").read_text().strip())
         return status, (drive / "OUT.TXT").read_bytes(), b""
 
-    def cleanup(self):
+    def remove_made(self):
         for path in self.made:
             shutil.rmtree(path, ignore_errors=True)
+        self.made = []
+
+    def cleanup(self):
+        self.remove_made()
         if self.keep:
             print(f"kept {self.work}")
         else:
@@ -548,6 +552,7 @@ def main():
                 found = runner.run_block(block)
             except Fault as fault:
                 found = [f"{block.where}: {fault}"]
+            runner.remove_made()
             ran += 1
             problems += found
             print(f"{'FAIL' if found else 'ok  '} {block.where} {block.id}")
