@@ -12,7 +12,10 @@
 include(GNUInstallDirs)
 
 set(QM_DOC_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/doc-file.cmake)
-# The installed manual page: the page of the sources with the version put in.
+# The release's date, from CHANGELOG.md (QM_RELEASE_DATE, QM_RELEASE_EPOCH).
+include(${PROJECT_SOURCE_DIR}/cmake/release.cmake)
+# The installed manual page: the page of the sources with the version and
+# the release's date put in.
 configure_file(${PROJECT_SOURCE_DIR}/man/qm_upgrd.1.in ${PROJECT_BINARY_DIR}/man/qm_upgrd.1
                @ONLY)
 
@@ -29,7 +32,6 @@ the previous file as NAME.OLD. For a legacy file it also reads the colour and
 key companion files, NAME.COL and NAME.KEY.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
-include(${PROJECT_SOURCE_DIR}/cmake/release.cmake)
 if(WIN32)
   include(${PROJECT_SOURCE_DIR}/cmake/windows-zip.cmake)
   include(CPack)

@@ -82,8 +82,8 @@ done
 [ "$(dpkg-deb --field "$deb" Version)" = "$full" ] ||
   fail "the package's version is not debian/changelog's $full"
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/qm_upgrd.1.gz | gzip -dc |
-  grep -q "^\.TH QM_UPGRD 1 [0-9-]* \"qm_upgrd $version\"" ||
-  fail "the manual page's footer does not show version $version"
+  grep -q "^\.TH QM_UPGRD 1 $(bash "$root/scripts/version.sh" --date) \"qm_upgrd $version\"" ||
+  fail "the manual page's footer does not show version $version and the release's date"
 # Debian links its own C++ runtime: the package depends on it.
 dpkg-deb --field "$deb" Depends | grep -q 'libstdc++6' ||
   fail "the package does not depend on libstdc++6: is the runtime linked in?"
