@@ -6,11 +6,12 @@
 //
 //   FAMILY  the function, with the variants the C library may bind counted
 //           as one (a rule may also name one variant alone, as "linkat"): open (open, open64,
-//           openat, openat64), rename (rename, renameat, renameat2 without flags), renameat2 (with
-//           flags), link (link, linkat), unlink (unlink, unlinkat), fsync (fsync, fdatasync),
-//           close, write, read, fstat (fstat, fstat64, and fstatat of an empty name), stat (stat,
-//           lstat, their 64 forms, and fstatat, fstatat64, newfstatat of a name), fchown, fchmod,
-//           ftruncate (and ftruncate64), fgetxattr, fsetxattr, fremovexattr
+//           openat, openat64, and the __open_2 forms of a fortified build), rename (rename,
+//           renameat, renameat2 without flags), renameat2 (with flags), link (link, linkat), unlink
+//           (unlink, unlinkat), fsync (fsync, fdatasync), close, write, read, fstat (fstat,
+//           fstat64, and fstatat of an empty name), stat (stat, lstat, their 64 forms, and fstatat,
+//           fstatat64, newfstatat of a name), fchown, fchmod, ftruncate (and ftruncate64),
+//           fgetxattr, fsetxattr, fremovexattr
 //   WHICH   the count of the call to fail, from 1, among the calls of that
 //           family (and NAME) over the whole run; "*" fails every one
 //   ACTION  an errno name (EIO, EINTR, ENXIO, ...): the call fails with it,
@@ -297,6 +298,38 @@ int openat64(int dir, const char* path, int flags, ...) {
   if (const Rule* rule = Fault("open", __func__, path)) return Fail(rule);
   static auto real = REAL(openat64);
   return real(dir, path, flags, mode);
+}
+
+// The forms a build with _FORTIFY_SOURCE calls when the flags are not known
+// at compile time, as a Debian package's build does; they never create, so
+// they take no mode. Declared here for the builds whose headers do not.
+int __open_2(const char* path, int flags);
+int __open64_2(const char* path, int flags);
+int __openat_2(int dir, const char* path, int flags);
+int __openat64_2(int dir, const char* path, int flags);
+
+int __open_2(const char* path, int flags) {
+  if (const Rule* rule = Fault("open", "open", path)) return Fail(rule);
+  static auto real = REAL(__open_2);
+  return real(path, flags);
+}
+
+int __open64_2(const char* path, int flags) {
+  if (const Rule* rule = Fault("open", "open64", path)) return Fail(rule);
+  static auto real = REAL(__open64_2);
+  return real(path, flags);
+}
+
+int __openat_2(int dir, const char* path, int flags) {
+  if (const Rule* rule = Fault("open", "openat", path)) return Fail(rule);
+  static auto real = REAL(__openat_2);
+  return real(dir, path, flags);
+}
+
+int __openat64_2(int dir, const char* path, int flags) {
+  if (const Rule* rule = Fault("open", "openat64", path)) return Fail(rule);
+  static auto real = REAL(__openat64_2);
+  return real(dir, path, flags);
 }
 
 int rename(const char* from, const char* to) noexcept {
