@@ -35,6 +35,9 @@ echo "== building $winbuild/qm_upgrd.exe"
 cmake -S "$root" -B "$winbuild" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DQM_TESTS=OFF >/dev/null
 cmake --build "$winbuild" -j"$(nproc)"
+# The command line's rules on the lines as Windows hands them over, for the
+# label's windows.command-line.
+cmake --build "$winbuild" -j"$(nproc)" --target qm_command_line_probe
 winbuild=$(cd "$winbuild" && pwd)
 
 echo "== the ZIP file"

@@ -1,54 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The Windows program's command line, split as Windows programs split it.
-// The rules are plain text rules, so they are held against this table here;
-// the cases with blanks in a name (drv-name-blank, drv-name-folder-blank)
-// run the real program under wine.
+// The rules are plain text rules, so they are held against the table here;
+// under wine, tests/windows/command_line_probe.cpp holds the Windows build of
+// them against the same table on the lines as Windows passes them, and the
+// cases with blanks in a name (drv-name-blank, drv-name-folder-blank) run the
+// real program.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "host/windows/command_line.h"
+#include "support/windows_command_lines.h"
 
 namespace {
 
-struct Case {
-  const char* line;  // the whole command line, the program's name first
-  std::vector<std::string> arguments;
-};
-
 TEST(WindowsCommandLine, SplitsAsTheCRuntimeDoes) {
-  const Case cases[] = {
-      {"qm_upgrd", {}},
-      {"qm_upgrd   \t ", {}},
-      {"qm_upgrd MY", {"MY"}},
-      {"qm_upgrd  MY \t OTHER ", {"MY", "OTHER"}},
-      // Quotes group blanks and are removed, wherever they stand.
-      {"qm_upgrd \"MYSHELL\"", {"MYSHELL"}},
-      {"qm_upgrd \"C:\\My Shell\\MYSHELL\"", {"C:\\My Shell\\MYSHELL"}},
-      {"qm_upgrd C:\\\\\"My Shell\"\\MY", {"C:\\My Shell\\MY"}},
-      // One backslash before a quote makes the quote a character: the trap
-      // of a quoted part that follows a folder's backslash.
-      {"qm_upgrd C:\\\"My Shell\"\\MY", {"C:\"My", "Shell\\MY"}},
-      {"qm_upgrd \"a b\"c d", {"a bc", "d"}},
-      {"qm_upgrd \"\"", {""}},
-      {"qm_upgrd \"unclosed blank", {"unclosed blank"}},
-      // Backslashes are backslashes, unless a quote follows them.
-      {"qm_upgrd a\\b\\\\c", {"a\\b\\\\c"}},
-      {"qm_upgrd \"C:\\dir\\\\\" x", {"C:\\dir\\", "x"}},  // 2n + quote: n, and a quote
-      {"qm_upgrd a\\\"b", {"a\"b"}},                       // 2n+1 + quote: n, and a "
-      {"qm_upgrd a\\\\\\\"b", {"a\\\"b"}},
-      {"qm_upgrd a\\\\\\\\\"b c\"", {"a\\\\b c"}},
-      // Two quotes within quotes are one, and the quoted part goes on.
-      {"qm_upgrd \"a\"\"b c\"", {"a\"b c"}},
-      {"qm_upgrd \"\"\"\"", {"\""}},
-      // The program's name has no backslash rules, only its quotes.
-      {"\"C:\\Program Files\\qm_upgrd.exe\" MY", {"MY"}},
-      {"C:\\tools\\qm_upgrd.exe\tMY", {"MY"}},
-      {"\"C:\\x\\\"MY", {"MY"}},
-      {"qm\"_up grd\" MY", {"grd MY"}},  // the name ends at the blank; the quote opens
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.arguments, host::SplitCommandLine(c.line)) << c.line;
+  for (const CommandLineCase& c : CommandLineCases())
+    EXPECT_EQ(c.arguments, host::SplitCommandLine(c.line)) << c.line;
 }
 
 }  // namespace
