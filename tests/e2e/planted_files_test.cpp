@@ -359,6 +359,38 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
   EXPECT_EQ(kSectioned, ReadBytes(victim / "MY.OLD"));
 }
 
+// Root writes the new file elsewhere, below a sticky folder in which another
+// user has put a link to a folder only root writes: on the way to the new
+// file as on the way to the option file, root follows no such link, and
+// nothing is made behind it. A link in a folder only root writes is
+// followed as ever.
+TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
+  const fs::path etc = dir_.path() / "etc";
+  fs::create_directory(etc);
+  WriteBytes(etc / "MY.CFG", kSectioned);
+  const fs::path rootOnly = dir_.path() / "rootonly";
+  fs::create_directory(rootOnly);
+  const fs::path share = dir_.path() / "share";
+  fs::create_directory(share);
+  fs::create_directory_symlink(rootOnly, share / "out");
+  Give(share / "out", other_, 0);
+  Give(share, {0, 0}, 01777);
+  Kept run = RunTool({"-o", "share/out/NEW.CFG", "etc/MY"}, dir_.path());
+  EXPECT_EQ(3, run.outcome.status);
+  EXPECT_EQ("", run.outcome.out);
+  EXPECT_TRUE(fs::is_empty(rootOnly));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(etc));
+  EXPECT_EQ(
+      "qm_upgrd: share/out/NEW.CFG: not written: a symbolic link in the path (out) in a "
+      "folder others can write, not followed\n",
+      run.err);
+
+  fs::create_directory_symlink(rootOnly, dir_.path() / "rootlink");
+  Kept own = RunTool({"-o", "rootlink/NEW.CFG", "etc/MY"}, dir_.path());
+  EXPECT_EQ(0, own.outcome.status) << own.err;
+  EXPECT_TRUE(fs::exists(rootOnly / "NEW.CFG"));
+}
+
 // A copy of the program made set-user-ID or set-group-ID root by mistake
 // lets no user rewrite root's files: such a start is refused.
 TEST_F(PlantedByAnother, ASetUserIdStartIsRefused) {

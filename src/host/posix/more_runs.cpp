@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "host/posix/errors.h"
+#include "host/posix/folder_names.h"
 #include "host/posix/plain_io.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/safe_create.h"
@@ -54,10 +55,23 @@ int PosixHost::CheckChange(std::string_view name) {
 }
 
 int PosixHost::CreateOutput(std::string_view path, Handle* handle) {
+  reason_.clear();
+  // Its folder is walked as the option file's is, so that root's run
+  // follows no link that another user may have put on the way; the name is
+  // taken as typed (a backslash is a name character here).
   std::string name(path);
-  int fd =
-      open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return posix::DosError(errno);
+  std::size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : name.substr(0, slash == 0 ? 1 : slash);
+  std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+  int at = -1;
+  if (int error = posix::WalkToFolder(folder, geteuid() == 0, &at, &reason_, true); error != 0)
+    return error;
+  // "dir/" names the folder itself, which exists.
+  int fd = openat(at, leaf.empty() ? "." : leaf.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  int error = errno;
+  close(at);
+  if (fd < 0) return posix::DosError(error);
   *handle = fd;
   return 0;
 }
