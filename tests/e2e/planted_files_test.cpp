@@ -391,6 +391,35 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
   EXPECT_TRUE(fs::exists(rootOnly / "NEW.CFG"));
 }
 
+// The new file written elsewhere, into a folder others can reach, grants no
+// one more than the option file does (a file of another group gets the
+// group bits of all), whatever the umask lets through.
+TEST_F(PlantedByAnother, TheOutputFileGrantsNoOneMoreThanTheOptionFile) {
+  struct Case {
+    mode_t option;
+    mode_t folder;  // of the other user's group
+    mode_t output;
+  };
+  const Case cases[] = {{0600, 01777, 0600}, {0640, 02777, 0600}, {0644, 01777, 0644}};
+  const fs::path home = dir_.path() / "home";
+  fs::create_directory(home);
+  Give(home, owner_, 0700);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    WriteBytes(home / "MY.CFG", kSectioned);
+    Give(home / "MY.CFG", owner_, c.option);
+    const fs::path shared = dir_.path() / ("shared" + std::to_string(c.option));
+    fs::create_directory(shared);
+    Give(shared, other_, c.folder);
+    const std::string output = (shared / "NEW.CFG").string();
+    Kept run = RunKeepingErr(
+        {"/bin/sh", "-c", "umask 022 && exec \"$0\" \"$@\"", QM_BINARY, "-o", output, "home/MY"},
+        dir_.path(), int(owner_.uid));
+    EXPECT_EQ(0, run.outcome.status) << run.err;
+    EXPECT_EQ(c.output, ModeOf(output));
+  }
+}
+
 // A copy of the program made set-user-ID or set-group-ID root by mistake
 // lets no user rewrite root's files: such a start is refused.
 TEST_F(PlantedByAnother, ASetUserIdStartIsRefused) {

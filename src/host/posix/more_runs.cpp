@@ -66,12 +66,29 @@ int PosixHost::CreateOutput(std::string_view path, Handle* handle) {
   int at = -1;
   if (int error = posix::WalkToFolder(folder, geteuid() == 0, &at, &reason_, true); error != 0)
     return error;
-  // "dir/" names the folder itself, which exists.
+  // "dir/" names the folder itself, which exists. Its owner's alone until
+  // its permissions are set, before a byte is written.
   int fd = openat(at, leaf.empty() ? "." : leaf.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  int error = errno;
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  int error = fd < 0 ? errno : 0;
   close(at);
   if (fd < 0) return posix::DosError(error);
+  // The option file's permissions, less the umask and any execute bit; in a
+  // file of another group (a set-group-ID folder's, the running user's), the
+  // group bits are no more than anyone's, as in the file made beside it.
+  mode_t mask = umask(0);
+  umask(mask);
+  mode_t bits = mode_t(optionMode_ & 0666);
+  struct stat st;
+  if (fstat(fd, &st) != 0) error = errno;
+  if (error == 0 && st.st_gid != optionGroup_)
+    bits = mode_t((bits & ~mode_t(070)) | (bits & (bits << 3) & 070));
+  bits = mode_t(bits & ~mask);
+  if (error == 0 && (st.st_mode & 07777) != bits && fchmod(fd, bits) != 0) error = errno;
+  if (error != 0) {
+    close(fd);
+    return posix::DosError(error);
+  }
   *handle = fd;
   return 0;
 }

@@ -119,6 +119,8 @@ int PosixHost::OpenFolderOnly(std::string_view name) {
 
 int PosixHost::OpenFolder(std::string_view name) {
   reason_.clear();
+  optionMode_ = 0600;
+  optionGroup_ = gid_t(-1);
   if (!startRefusal_.empty()) {
     reason_ = startRefusal_;
     return kAccessDenied;
@@ -216,6 +218,8 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role) {
   if (rightsTaken_ && IdentityOf(atName) != rightsFrom_) return kAccessDenied;
   optionSeen_ = true;
   optionOwner_ = st.st_uid;
+  optionMode_ = st.st_mode & 07777;
+  optionGroup_ = st.st_gid;
   return Remember(leaf, fd, IdentityOf(atName));
 }
 
