@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -96,6 +98,43 @@ TEST_F(Planted, AKeyFileLinkedToAFileWithoutEndIsNotRead) {
   EXPECT_EQ(Expected(kLegacy, "stdout"), run.outcome.out);
   EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
   EXPECT_EQ(KeyNotRead("MY.KEY", "a symbolic link"), run.err);
+}
+
+// Another user's entry at NAME.OLD that opens as no file (a link to nothing,
+// a socket) stops the real run at its rename: the dry run ends the same way,
+// and leaves the folder as it was.
+TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
+  const std::vector<std::string> kinds = {"link to nothing", "socket"};
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(kind);
+    Kept runs[2];
+    for (int dry : {0, 1}) {
+      TempDir dir;
+      WriteBytes(dir.path() / "MY.CFG", kSectioned);
+      const fs::path old = dir.path() / "MY.OLD";
+      if (kind == "socket") {
+        int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_LE(0, s);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(old.string().size(), sizeof address.sun_path);
+        old.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(0, bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+        close(s);
+      } else {
+        fs::create_symlink(dir.path() / "nothing", old);
+      }
+      const std::map<std::string, std::string> laid = Tree(dir.path());
+      runs[dry] = RunTool(
+          dry ? std::vector<std::string>{"-n", "MY"} : std::vector<std::string>{"MY"}, dir.path());
+      if (dry) {
+        EXPECT_EQ(laid, Tree(dir.path()));
+      }
+    }
+    EXPECT_EQ(5, runs[0].outcome.status);
+    EXPECT_EQ(runs[0].outcome.status, runs[1].outcome.status);
+    EXPECT_EQ(runs[0].outcome.out, runs[1].outcome.out);
+  }
 }
 
 // Started with standard output closed, the run would open a file of its

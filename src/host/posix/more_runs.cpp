@@ -54,6 +54,12 @@ int PosixHost::CheckChange(std::string_view name) {
   return 0;
 }
 
+bool PosixHost::Taken(std::string_view name) {
+  // As Rename finds its way barred: by an entry of any kind, never opened.
+  std::string leaf;
+  return LeafOf(name, &leaf) != 0 || !OnDisk(leaf).empty();
+}
+
 int PosixHost::CreateOutput(std::string_view path, Handle* handle) {
   reason_.clear();
   // Its folder is walked as the option file's is, so that root's run

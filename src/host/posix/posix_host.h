@@ -48,6 +48,7 @@ class PosixHost final : public Host {
   // In more_runs.cpp.
   int CheckCreate(std::string_view name, Handle like) override;
   int CheckChange(std::string_view name) override;
+  bool Taken(std::string_view name) override;
   int CreateOutput(std::string_view path, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
   int RunApart(int (*body)(const void*), const void* context) override;
