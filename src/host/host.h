@@ -102,8 +102,9 @@ class Host {
   virtual int CheckCreate(std::string_view /*name*/, Handle /*like*/) {
     return 0;
   }
-  // What a rename or delete in the folder of `name` would answer for the
-  // folder itself: access denied when the run may not change it.
+  // What a rename or delete of `name` would answer for its folder and the
+  // entry there: access denied when the run may not change them (a folder
+  // it may not write, another user's entry in a sticky folder).
   virtual int CheckChange(std::string_view /*name*/) {
     return 0;
   }

@@ -459,6 +459,29 @@ TEST_F(PlantedByAnother, TheOutputFileGrantsNoOneMoreThanTheOptionFile) {
   }
 }
 
+// Another user's option file in a sticky folder: a user who may read it but
+// not rename it is refused at its rename, and so is the dry run.
+TEST_F(PlantedByAnother, TheDryRunKnowsWhatAStickyFolderRefuses) {
+  Kept runs[2];
+  for (int dry : {0, 1}) {
+    const fs::path folder = dir_.path() / ("sticky" + std::to_string(dry));
+    fs::create_directory(folder);
+    WriteBytes(folder / "MY.CFG", kSectioned);
+    Give(folder / "MY.CFG", other_, 0644);
+    Give(folder, {0, 0}, 01777);
+    const std::string typed = folder.filename().string() + "/MY";
+    runs[dry] =
+        RunTool(dry ? std::vector<std::string>{"-n", typed} : std::vector<std::string>{typed},
+                dir_.path(), int(owner_.uid));
+    if (dry) {
+      EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(folder));
+    }
+  }
+  EXPECT_EQ(5, runs[0].outcome.status);
+  EXPECT_EQ(runs[0].outcome.status, runs[1].outcome.status);
+  EXPECT_EQ(runs[0].outcome.out, runs[1].outcome.out);
+}
+
 // A copy of the program made set-user-ID or set-group-ID root by mistake
 // lets no user rewrite root's files: such a start is refused.
 TEST_F(PlantedByAnother, ASetUserIdStartIsRefused) {

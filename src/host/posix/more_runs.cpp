@@ -51,6 +51,15 @@ int PosixHost::CheckChange(std::string_view name) {
   if (int error = LeafOf(name, &leaf); error != 0) return error;
   // With the rights the run has now (the owner's, when root took them).
   if (faccessat(folder_, ".", W_OK | X_OK, AT_EACCESS) != 0) return posix::DosError(errno);
+  // In a sticky folder only root, the folder's owner and the entry's may
+  // rename or remove the entry at the name.
+  std::string target = OnDisk(leaf);
+  struct stat place, entry;
+  if (!target.empty() && fstat(folder_, &place) == 0 && (place.st_mode & S_ISVTX) != 0 &&
+      fstatat(folder_, target.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    uid_t me = geteuid();
+    if (me != 0 && me != place.st_uid && me != entry.st_uid) return kAccessDenied;
+  }
   return 0;
 }
 
