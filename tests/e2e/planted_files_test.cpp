@@ -2,8 +2,9 @@
 // What another user plants beside or above the option file, and how the
 // process is started, turn no run: companion files that are links, hard
 // links, another user's or another spelling, links in the path above root's
-// folder, capabilities, a set-user-ID start, closed standard descriptors, a
-// file-size limit and files without end.
+// folder or the file -o names, entries the dry run must see as the real run
+// does, escape sequences in names, capabilities, a set-user-ID start, closed
+// standard descriptors, a file-size limit and files without end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -28,6 +29,7 @@ namespace {
 
 const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 const std::string kSecret = "secret line\r\n";
+const std::string kKeyed = "[Quillmar V2.5]\r\n";
 
 std::string Expected(const char* caseFolder, const char* file) {
   return ReadBytes(fs::path(QM_CASES) / caseFolder / file);
@@ -134,6 +136,57 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
     EXPECT_EQ(5, runs[0].outcome.status);
     EXPECT_EQ(runs[0].outcome.status, runs[1].outcome.status);
     EXPECT_EQ(runs[0].outcome.out, runs[1].outcome.out);
+  }
+}
+
+// Names that another user gave escape sequences (a new window title, a
+// cleared screen, hidden text) reach the shell's glob: each control
+// character shows as "?", in the messages on standard output and standard
+// error alike, in the names a refusal lists, and in the section header
+// that the owner of the file quotes to the user who upgrades it.
+TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string content;
+    std::string typed;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"t\x1b]2;owned\a\x1b[2J/MY.CFG"},
+       kKeyed,
+       "t\x1b]2;owned\a\x1b[2J/MY",
+       1,
+       "t?]2;owned??[2J/MY.CFG is already in Quillmar V2.5 format.\r\n",
+       "qm_upgrd: t?]2;owned??[2J/MY.CFG: version 2.5 already; left alone\n"},
+      {{"v\x1b[8ma.CFG", "v\x1b[8mA.cfg"},
+       kKeyed,
+       "v\x1b[8mA",
+       5,
+       "Error opening configuration file.\r\n",
+       "qm_upgrd: v?[8mA.CFG: more than one name matches it, none as typed: v?[8mA.cfg, "
+       "v?[8ma.CFG\n"
+       "qm_upgrd: v?[8mA.CFG: not opened; not upgraded (status 5)\n"},
+      {{"MY.CFG"},
+       "[Quillmar V2.4]\r\n[x\x1b[2J]\r\n",
+       "MY",
+       1,
+       "Error converting cfg file.\r\n",
+       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x?[2J] (misspelt?)\n"
+       "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TempDir dir;
+    for (const std::string& file : c.files) {
+      fs::create_directories((dir.path() / file).parent_path());
+      WriteBytes(dir.path() / file, c.content);
+    }
+    Kept run = RunTool({"-v", c.typed}, dir.path());
+    EXPECT_EQ(c.status, run.outcome.status);
+    EXPECT_EQ(c.out, run.outcome.out);
+    EXPECT_EQ(c.err, run.err);
   }
 }
 
