@@ -135,7 +135,10 @@ class ChangeLayer final : public Host {
     return real_.CheckCreate(name, like);
   }
   int CheckChange(std::string_view name) override { return real_.CheckChange(name); }
-  bool Taken(std::string_view name) override { return real_.Taken(name); }
+  bool Taken(std::string_view name) override {
+    const Entry* entry = Find(name);
+    return entry != nullptr ? entry->kind != Kind::kGone : real_.Taken(name);
+  }
   int CreateOutput(std::string_view path, Handle* handle) override {
     return real_.CreateOutput(path, handle);
   }

@@ -104,7 +104,7 @@ TEST_F(Planted, AKeyFileLinkedToAFileWithoutEndIsNotRead) {
 
 // Another user's entry at NAME.OLD that opens as no file (a link to nothing,
 // a socket) stops the real run at its rename: the dry run ends the same way,
-// and leaves the folder as it was.
+// and leaves the folder as it was; both name the entry in the way.
 TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
   const std::vector<std::string> kinds = {"link to nothing", "socket"};
   for (const std::string& kind : kinds) {
@@ -136,6 +136,11 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
     EXPECT_EQ(5, runs[0].outcome.status);
     EXPECT_EQ(runs[0].outcome.status, runs[1].outcome.status);
     EXPECT_EQ(runs[0].outcome.out, runs[1].outcome.out);
+    for (const Kept& run : runs)
+      EXPECT_EQ(
+          "qm_upgrd: MY.OLD: already there, from an earlier upgrade; MY.CFG is unchanged: "
+          "rename or delete MY.OLD and run again\n",
+          run.err);
   }
 }
 
