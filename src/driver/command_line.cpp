@@ -172,8 +172,12 @@ int WriteOutput(std::string_view output) {
   int error = host::WriteKeptFile(G.CfgName, output);
   if (error == host::kAccessDenied && output != "-") {
     Diagnose(output, "not written: already there, or permission denied; give -o a new name");
+  } else if (error != 0 && output == "-") {
+    Diagnose("standard output", "not written: ", CauseOf(error));
   } else if (error != 0) {
-    Diagnose(output == "-" ? "standard output" : output, "not written: ", CauseOf(error));
+    // The host's own words, such as a link on the way that is not followed.
+    std::string_view reason = Host().LastReason();
+    Diagnose(output, "not written: ", reason.empty() ? CauseOf(error) : reason);
   }
   return error;
 }

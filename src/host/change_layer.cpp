@@ -87,7 +87,7 @@ class ChangeLayer final : public Host {
     const Entry* source = Find(from);
     if (source != nullptr && source->kind == Kind::kGone) return kFileNotFound;
     const Entry* target = Find(to);
-    bool taken = target != nullptr ? target->kind != Kind::kGone : ask_ && OnRealDisk(to);
+    bool taken = target != nullptr ? target->kind != Kind::kGone : ask_ && real_.Taken(to);
     if (taken) return kAccessDenied;  // never replaces, as every host
     if (ask_) {
       if (int error = real_.CheckChange(from); error != 0) return error;
@@ -135,6 +135,10 @@ class ChangeLayer final : public Host {
     return real_.CheckCreate(name, like);
   }
   int CheckChange(std::string_view name) override { return real_.CheckChange(name); }
+  bool Taken(std::string_view name) override {
+    const Entry* entry = Find(name);
+    return entry != nullptr ? entry->kind != Kind::kGone : real_.Taken(name);
+  }
   int CreateOutput(std::string_view path, Handle* handle) override {
     return real_.CreateOutput(path, handle);
   }
@@ -168,15 +172,6 @@ class ChangeLayer final : public Host {
   const Entry* Find(std::string_view name) const {
     auto it = files_.find(std::string(name));
     return it != files_.end() ? &it->second : nullptr;
-  }
-
-  // Whether the real host has something at `name`: a file it can open, or
-  // one it may not read.
-  bool OnRealDisk(std::string_view name) {
-    Handle handle = -1;
-    int error = real_.OpenRead(name, FileRole::kOptionFile, &handle);
-    if (error == 0) real_.Close(handle);
-    return error == 0 || error == kAccessDenied;
   }
 
   Handle RealHandle(Handle handle) {

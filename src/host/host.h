@@ -106,10 +106,20 @@ class Host {
   virtual int CheckCreate(std::string_view /*name*/, Handle /*like*/) {
     return 0;
   }
-  // What a rename or delete in the folder of `name` would answer for the
-  // folder itself: access denied when the run may not change it.
+  // What a rename or delete of `name` would answer for its folder and the
+  // entry there: access denied when the run may not change them (a folder
+  // it may not write, another user's entry in a sticky folder).
   virtual int CheckChange(std::string_view /*name*/) {
     return 0;
+  }
+  // Whether a rename to `name` would find something in its way: any entry
+  // at all (a link to nothing, a socket), where the host can tell without
+  // opening it; else a file the run can open or may not read.
+  virtual bool Taken(std::string_view name) {
+    Handle handle = -1;
+    int error = OpenRead(name, FileRole::kOptionFile, &handle);
+    if (error == 0) Close(handle);
+    return error == 0 || error == kAccessDenied;
   }
   // Creates the file `path`, named as the user typed it, for the new option
   // file written elsewhere: exclusively and never through a link, as the

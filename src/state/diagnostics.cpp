@@ -70,15 +70,6 @@ PathString FileOf(Of file) {
   return PathString(std::string_view("standard output"));
 }
 
-// Whether something is at `name`: a file the run can open, or one it may
-// not read.
-bool Exists(std::string_view name) {
-  host::Handle handle = 0;
-  int error = host::Current().OpenRead(name, host::FileRole::kOptionFile, &handle);
-  if (error == 0) host::Current().Close(handle);
-  return error == 0 || error == host::kAccessDenied;
-}
-
 }  // namespace
 
 void NoteLayout(Layout layout) {
@@ -139,7 +130,7 @@ void DiagnoseRuntimeError(int error, Loc loc) {
   if (step == nullptr) return;
   bool keeping = loc == Loc::kRenameLegacyToOld || loc == Loc::kRenameSectionedToOld;
   PathString kept = KeptFileName();
-  if (keeping && error == host::kAccessDenied && Exists(kept)) {
+  if (keeping && error == host::kAccessDenied && host::Current().Taken(kept)) {
     Diagnose(kept, "already there, from an earlier upgrade; ", ShownName(G.CfgName),
              " is unchanged: rename or delete ", ShownName(kept), " and run again");
     return;

@@ -2,13 +2,16 @@
 // What another user plants beside or above the option file, and how the
 // process is started, turn no run: companion files that are links, hard
 // links, another user's or another spelling, links in the path above root's
-// folder, capabilities, a set-user-ID start, closed standard descriptors, a
-// file-size limit and files without end.
+// folder or the file -o names, entries the dry run must see as the real run
+// does, escape sequences in names, capabilities, a set-user-ID start, closed
+// standard descriptors, a file-size limit and files without end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -26,6 +29,7 @@ namespace {
 
 const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 const std::string kSecret = "secret line\r\n";
+const std::string kKeyed = "[Quillmar V2.5]\r\n";
 
 std::string Expected(const char* caseFolder, const char* file) {
   return ReadBytes(fs::path(QM_CASES) / caseFolder / file);
@@ -96,6 +100,99 @@ TEST_F(Planted, AKeyFileLinkedToAFileWithoutEndIsNotRead) {
   EXPECT_EQ(Expected(kLegacy, "stdout"), run.outcome.out);
   EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
   EXPECT_EQ(KeyNotRead("MY.KEY", "a symbolic link"), run.err);
+}
+
+// Another user's entry at NAME.OLD that opens as no file (a link to nothing,
+// a socket) stops the real run at its rename: the dry run ends the same way,
+// and leaves the folder as it was; both name the entry in the way.
+TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
+  const std::vector<std::string> kinds = {"link to nothing", "socket"};
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(kind);
+    Kept runs[2];
+    for (int dry : {0, 1}) {
+      TempDir dir;
+      WriteBytes(dir.path() / "MY.CFG", kSectioned);
+      const fs::path old = dir.path() / "MY.OLD";
+      if (kind == "socket") {
+        int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_LE(0, s);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(old.string().size(), sizeof address.sun_path);
+        old.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(0, bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+        close(s);
+      } else {
+        fs::create_symlink(dir.path() / "nothing", old);
+      }
+      const std::map<std::string, std::string> laid = Tree(dir.path());
+      runs[dry] = RunTool(
+          dry ? std::vector<std::string>{"-n", "MY"} : std::vector<std::string>{"MY"}, dir.path());
+      if (dry) {
+        EXPECT_EQ(laid, Tree(dir.path()));
+      }
+    }
+    EXPECT_EQ(5, runs[0].outcome.status);
+    EXPECT_EQ(runs[0].outcome.status, runs[1].outcome.status);
+    EXPECT_EQ(runs[0].outcome.out, runs[1].outcome.out);
+    for (const Kept& run : runs)
+      EXPECT_EQ(
+          "qm_upgrd: MY.OLD: already there, from an earlier upgrade; MY.CFG is unchanged: "
+          "rename or delete MY.OLD and run again\n",
+          run.err);
+  }
+}
+
+// Names that another user gave escape sequences (a new window title, a
+// cleared screen, hidden text) reach the shell's glob: each control
+// character shows as "?", in the messages on standard output and standard
+// error alike, in the names a refusal lists, and in the section header
+// that the owner of the file quotes to the user who upgrades it.
+TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string content;
+    std::string typed;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"t\x1b]2;owned\a\x1b[2J/MY.CFG"},
+       kKeyed,
+       "t\x1b]2;owned\a\x1b[2J/MY",
+       1,
+       "t?]2;owned??[2J/MY.CFG is already in Quillmar V2.5 format.\r\n",
+       "qm_upgrd: t?]2;owned??[2J/MY.CFG: version 2.5 already; left alone\n"},
+      {{"v\x1b[8ma.CFG", "v\x1b[8mA.cfg"},
+       kKeyed,
+       "v\x1b[8mA",
+       5,
+       "Error opening configuration file.\r\n",
+       "qm_upgrd: v?[8mA.CFG: more than one name matches it, none as typed: v?[8mA.cfg, "
+       "v?[8ma.CFG\n"
+       "qm_upgrd: v?[8mA.CFG: not opened; not upgraded (status 5)\n"},
+      {{"MY.CFG"},
+       "[Quillmar V2.4]\r\n[x\x1b[2J]\r\n",
+       "MY",
+       1,
+       "Error converting cfg file.\r\n",
+       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x?[2J] (misspelt?)\n"
+       "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TempDir dir;
+    for (const std::string& file : c.files) {
+      fs::create_directories((dir.path() / file).parent_path());
+      WriteBytes(dir.path() / file, c.content);
+    }
+    Kept run = RunTool({"-v", c.typed}, dir.path());
+    EXPECT_EQ(c.status, run.outcome.status);
+    EXPECT_EQ(c.out, run.outcome.out);
+    EXPECT_EQ(c.err, run.err);
+  }
 }
 
 // Started with standard output closed, the run would open a file of its
@@ -357,6 +454,90 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
   Kept own = RunTool({"mine/MY"}, dir_.path(), int(owner_.uid));
   EXPECT_EQ(0, own.outcome.status);
   EXPECT_EQ(kSectioned, ReadBytes(victim / "MY.OLD"));
+}
+
+// Root writes the new file elsewhere, below a sticky folder in which another
+// user has put a link to a folder only root writes: on the way to the new
+// file as on the way to the option file, root follows no such link, and
+// nothing is made behind it. A link in a folder only root writes is
+// followed as ever.
+TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
+  const fs::path etc = dir_.path() / "etc";
+  fs::create_directory(etc);
+  WriteBytes(etc / "MY.CFG", kSectioned);
+  const fs::path rootOnly = dir_.path() / "rootonly";
+  fs::create_directory(rootOnly);
+  const fs::path share = dir_.path() / "share";
+  fs::create_directory(share);
+  fs::create_directory_symlink(rootOnly, share / "out");
+  Give(share / "out", other_, 0);
+  Give(share, {0, 0}, 01777);
+  Kept run = RunTool({"-o", "share/out/NEW.CFG", "etc/MY"}, dir_.path());
+  EXPECT_EQ(3, run.outcome.status);
+  EXPECT_EQ("", run.outcome.out);
+  EXPECT_TRUE(fs::is_empty(rootOnly));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(etc));
+  EXPECT_EQ(
+      "qm_upgrd: share/out/NEW.CFG: not written: a symbolic link in the path (out) in a "
+      "folder others can write, not followed\n",
+      run.err);
+
+  fs::create_directory_symlink(rootOnly, dir_.path() / "rootlink");
+  Kept own = RunTool({"-o", "rootlink/NEW.CFG", "etc/MY"}, dir_.path());
+  EXPECT_EQ(0, own.outcome.status) << own.err;
+  EXPECT_TRUE(fs::exists(rootOnly / "NEW.CFG"));
+}
+
+// The new file written elsewhere, into a folder others can reach, grants no
+// one more than the option file does (a file of another group gets the
+// group bits of all), whatever the umask lets through.
+TEST_F(PlantedByAnother, TheOutputFileGrantsNoOneMoreThanTheOptionFile) {
+  struct Case {
+    mode_t option;
+    mode_t folder;  // of the other user's group
+    mode_t output;
+  };
+  const Case cases[] = {{0600, 01777, 0600}, {0640, 02777, 0600}, {0644, 01777, 0644}};
+  const fs::path home = dir_.path() / "home";
+  fs::create_directory(home);
+  Give(home, owner_, 0700);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    WriteBytes(home / "MY.CFG", kSectioned);
+    Give(home / "MY.CFG", owner_, c.option);
+    const fs::path shared = dir_.path() / ("shared" + std::to_string(c.option));
+    fs::create_directory(shared);
+    Give(shared, other_, c.folder);
+    const std::string output = (shared / "NEW.CFG").string();
+    Kept run = RunKeepingErr(
+        {"/bin/sh", "-c", "umask 022 && exec \"$0\" \"$@\"", QM_BINARY, "-o", output, "home/MY"},
+        dir_.path(), int(owner_.uid));
+    EXPECT_EQ(0, run.outcome.status) << run.err;
+    EXPECT_EQ(c.output, ModeOf(output));
+  }
+}
+
+// Another user's option file in a sticky folder: a user who may read it but
+// not rename it is refused at its rename, and so is the dry run.
+TEST_F(PlantedByAnother, TheDryRunKnowsWhatAStickyFolderRefuses) {
+  Kept runs[2];
+  for (int dry : {0, 1}) {
+    const fs::path folder = dir_.path() / ("sticky" + std::to_string(dry));
+    fs::create_directory(folder);
+    WriteBytes(folder / "MY.CFG", kSectioned);
+    Give(folder / "MY.CFG", other_, 0644);
+    Give(folder, {0, 0}, 01777);
+    const std::string typed = folder.filename().string() + "/MY";
+    runs[dry] =
+        RunTool(dry ? std::vector<std::string>{"-n", typed} : std::vector<std::string>{typed},
+                dir_.path(), int(owner_.uid));
+    if (dry) {
+      EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(folder));
+    }
+  }
+  EXPECT_EQ(5, runs[0].outcome.status);
+  EXPECT_EQ(runs[0].outcome.status, runs[1].outcome.status);
+  EXPECT_EQ(runs[0].outcome.out, runs[1].outcome.out);
 }
 
 // A copy of the program made set-user-ID or set-group-ID root by mistake

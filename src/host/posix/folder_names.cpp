@@ -83,7 +83,8 @@ bool IsLink(int folder, const std::string& leaf) {
 
 }  // namespace
 
-int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string* why) {
+int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string* why,
+                 bool asTyped) {
   *fd = -1;
   std::size_t start = 0;
   bool absolute = !folder.empty() && folder[0] == '/';
@@ -102,7 +103,7 @@ int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string*
   bool guarded = guardLinks && OthersCanWrite(parent);
   for (std::size_t i = 0; i < components.size(); ++i) {
     std::string& component = components[i];
-    if (component != "." && component != ".." && !Exists(parent, component)) {
+    if (!asTyped && component != "." && component != ".." && !Exists(parent, component)) {
       std::string match = FirstMatch(parent, component);
       if (!match.empty()) component = match;
     }
@@ -118,7 +119,7 @@ int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string*
       return kPathNotFound;
     }
     close(parent);
-    if (next < 0) return error == ENOENT ? kPathNotFound : DosError(error);
+    if (next < 0) return error == ENOENT && !asTyped ? kPathNotFound : DosError(error);
     parent = next;
     guarded = guarded || (guardLinks && OthersCanWrite(parent));
   }

@@ -31,8 +31,11 @@ std::string MatchFolderPath(std::string_view folder);
 // someone other than root, no symbolic link from there on is followed: one
 // is path not found, with `*why` saying so. Gives 0 and the folder in
 // `*fd` (for reading, or only as a place when it cannot be read), or a DOS
-// error number.
-int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string* why);
+// error number. With `asTyped` (the folder of a new file the user names),
+// no component is matched ignoring case, and a missing one is not found
+// (2), as the system's own open of the whole path says.
+int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string* why,
+                 bool asTyped = false);
 
 // Every entry of the open folder `folder` that matches `leaf` ignoring
 // case, in byte order; empty when the folder cannot be read.

@@ -78,6 +78,16 @@ int OpenFolderAt(int at, const char* path) {
   return fd;
 }
 
+// Each control character shown as "?", as ls shows it: a name that another
+// user made may hold escape sequences (a new window title, a cleared
+// screen, hidden text) that a terminal would act on.
+void HideControls(char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) text[i] = '?';
+  }
+}
+
 std::string Listed(const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& name : names) list.append(list.empty() ? "" : ", ").append(name);
@@ -119,6 +129,8 @@ int PosixHost::OpenFolderOnly(std::string_view name) {
 
 int PosixHost::OpenFolder(std::string_view name) {
   reason_.clear();
+  optionMode_ = 0600;
+  optionGroup_ = gid_t(-1);
   if (!startRefusal_.empty()) {
     reason_ = startRefusal_;
     return kAccessDenied;
@@ -216,6 +228,8 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role) {
   if (rightsTaken_ && IdentityOf(atName) != rightsFrom_) return kAccessDenied;
   optionSeen_ = true;
   optionOwner_ = st.st_uid;
+  optionMode_ = st.st_mode & 07777;
+  optionGroup_ = st.st_gid;
   return Remember(leaf, fd, IdentityOf(atName));
 }
 
@@ -444,13 +458,18 @@ int PosixHost::WriteStdout(std::string_view text) {
 
 void PosixHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
   std::string line = "qm_upgrd: ";
-  line.append(name).append(": ").append(cause).append("\n");
+  line.append(name).append(": ").append(cause);
+  // What the cause quotes (the names a refusal lists, a section header of
+  // the file) may be another user's too.
+  HideControls(line.data(), line.size());
+  line.append("\n");
   posix::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(line.data()), line.size());
 }
 
 void PosixHost::ShowName(char* name, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i)
     if (name[i] == '\\') name[i] = '/';
+  HideControls(name, size);
 }
 
 void PosixHost::Exit(int status) {

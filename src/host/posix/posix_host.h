@@ -48,6 +48,7 @@ class PosixHost final : public Host {
   // In more_runs.cpp.
   int CheckCreate(std::string_view name, Handle like) override;
   int CheckChange(std::string_view name) override;
+  bool Taken(std::string_view name) override;
   int CreateOutput(std::string_view path, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
   int RunApart(int (*body)(const void*), const void* context) override;
@@ -104,11 +105,15 @@ class PosixHost final : public Host {
   std::string startRefusal_;  // why the process must not run, from its start
   std::string reason_;        // the last refusal's reason
   int folder_ = -1;
-  std::string folderName_;    // as typed, with "/"
-  std::string typedLeaf_;     // the option file's name as typed
-  std::string foundLeaf_;     // and as found on the disk
-  bool optionSeen_ = false;   // opened once already
-  uid_t optionOwner_ = 0;     // then the owner of the file opened
+  std::string folderName_;   // as typed, with "/"
+  std::string typedLeaf_;    // the option file's name as typed
+  std::string foundLeaf_;    // and as found on the disk
+  bool optionSeen_ = false;  // opened once already
+  uid_t optionOwner_ = 0;    // then the owner of the file opened
+  // Its permissions and group, kept past the end of the run for the file
+  // written elsewhere (-o), which grants no one more.
+  mode_t optionMode_ = 0600;
+  gid_t optionGroup_ = gid_t(-1);
   bool rightsTaken_ = false;  // the owner's, from the entry `rightsFrom_`
   Identity rightsFrom_;
   static constexpr int kMaxKnown = 4;
