@@ -145,53 +145,79 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
 }
 
 // Names that another user gave escape sequences (a new window title, a
-// cleared screen, hidden text) reach the shell's glob: each control
-// character shows as "?", in the messages on standard output and standard
-// error alike, in the names a refusal lists, and in the section header
-// that the owner of the file quotes to the user who upgrades it.
+// cleared screen, hidden text) reach the shell's glob. Into a pipe, as
+// scripts read them, the bytes are the name's own; on a terminal each
+// control character shows as "?", in the messages on standard output and
+// standard error alike, in the names a refusal lists, and in the section
+// header that the owner of the file quotes to the user who upgrades it.
 TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
   struct Case {
     std::vector<std::string> files;
     std::string content;
     std::string typed;
     int status;
-    std::string out;
-    std::string err;
+    std::string out;       // into a pipe
+    std::string err;       // into a pipe
+    std::string terminal;  // both on one terminal, which ends lines with CR LF
   };
   const Case cases[] = {
       {{"t\x1b]2;owned\a\x1b[2J/MY.CFG"},
        kKeyed,
        "t\x1b]2;owned\a\x1b[2J/MY",
        1,
-       "t?]2;owned??[2J/MY.CFG is already in Quillmar V2.5 format.\r\n",
-       "qm_upgrd: t?]2;owned??[2J/MY.CFG: version 2.5 already; left alone\n"},
+       "t\x1b]2;owned\a\x1b[2J/MY.CFG is already in Quillmar V2.5 format.\r\n",
+       "qm_upgrd: t\x1b]2;owned\a\x1b[2J/MY.CFG: version 2.5 already; left alone\n",
+       "t?]2;owned??[2J/MY.CFG is already in Quillmar V2.5 format.\r\r\n"
+       "qm_upgrd: t?]2;owned??[2J/MY.CFG: version 2.5 already; left alone\r\n"},
       {{"v\x1b[8ma.CFG", "v\x1b[8mA.cfg"},
        kKeyed,
        "v\x1b[8mA",
        5,
        "Error opening configuration file.\r\n",
+       "qm_upgrd: v\x1b[8mA.CFG: more than one name matches it, none as typed: v\x1b[8mA.cfg, "
+       "v\x1b[8ma.CFG\n"
+       "qm_upgrd: v\x1b[8mA.CFG: not opened; not upgraded (status 5)\n",
+       "Error opening configuration file.\r\r\n"
        "qm_upgrd: v?[8mA.CFG: more than one name matches it, none as typed: v?[8mA.cfg, "
-       "v?[8ma.CFG\n"
-       "qm_upgrd: v?[8mA.CFG: not opened; not upgraded (status 5)\n"},
+       "v?[8ma.CFG\r\n"
+       "qm_upgrd: v?[8mA.CFG: not opened; not upgraded (status 5)\r\n"},
       {{"MY.CFG"},
        "[Quillmar V2.4]\r\n[x\x1b[2J]\r\n",
        "MY",
        1,
        "Error converting cfg file.\r\n",
-       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x?[2J] (misspelt?)\n"
-       "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\n"},
+       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x\x1b[2J] "
+       "(misspelt?)\n"
+       "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\n",
+       "Error converting cfg file.\r\r\n"
+       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x?[2J] "
+       "(misspelt?)\r\n"
+       "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    TempDir dir;
-    for (const std::string& file : c.files) {
-      fs::create_directories((dir.path() / file).parent_path());
-      WriteBytes(dir.path() / file, c.content);
+    for (bool terminal : {false, true}) {
+      TempDir dir;
+      for (const std::string& file : c.files) {
+        fs::create_directories((dir.path() / file).parent_path());
+        WriteBytes(dir.path() / file, c.content);
+      }
+      if (!terminal) {
+        Kept run = RunTool({"-v", c.typed}, dir.path());
+        EXPECT_EQ(c.status, run.outcome.status);
+        EXPECT_EQ(c.out, run.outcome.out);
+        EXPECT_EQ(c.err, run.err);
+        continue;
+      }
+      // script(1) gives the run a terminal of its own and copies what
+      // reaches it.
+      Outcome run = RunBinary("/bin/sh",
+                              {"-c", "Q=$1 N=$2 exec script -qec 'exec \"$Q\" -v \"$N\"' /dev/null",
+                               "sh", QM_BINARY, c.typed},
+                              dir.path());
+      EXPECT_EQ(c.status, run.status);
+      EXPECT_EQ(c.terminal, run.out);
     }
-    Kept run = RunTool({"-v", c.typed}, dir.path());
-    EXPECT_EQ(c.status, run.outcome.status);
-    EXPECT_EQ(c.out, run.outcome.out);
-    EXPECT_EQ(c.err, run.err);
   }
 }
 

@@ -78,9 +78,10 @@ int OpenFolderAt(int at, const char* path) {
   return fd;
 }
 
-// Each control character shown as "?", as ls shows it: a name that another
-// user made may hold escape sequences (a new window title, a cleared
-// screen, hidden text) that a terminal would act on.
+// Each control character shown as "?", as ls shows it on a terminal: a
+// name that another user made may hold escape sequences (a new window
+// title, a cleared screen, hidden text) that a terminal would act on. Into
+// a file or a pipe the bytes go as they are, as scripts read them.
 void HideControls(char* text, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -461,7 +462,7 @@ void PosixHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
   line.append(name).append(": ").append(cause);
   // What the cause quotes (the names a refusal lists, a section header of
   // the file) may be another user's too.
-  HideControls(line.data(), line.size());
+  if (isatty(STDERR_FILENO) == 1) HideControls(line.data(), line.size());
   line.append("\n");
   posix::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(line.data()), line.size());
 }
@@ -469,7 +470,8 @@ void PosixHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
 void PosixHost::ShowName(char* name, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i)
     if (name[i] == '\\') name[i] = '/';
-  HideControls(name, size);
+  // A message goes to standard output, or to standard error with -o -.
+  if (isatty(STDOUT_FILENO) == 1 || isatty(STDERR_FILENO) == 1) HideControls(name, size);
 }
 
 void PosixHost::Exit(int status) {
