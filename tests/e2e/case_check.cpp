@@ -22,7 +22,6 @@
 //
 // HOST is linux (the default), windows, dos or web (the WebAssembly module). Exit status 2 for a
 // wrong command line or a folder that cannot be read.
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <map>
