@@ -7,16 +7,18 @@
 # folder tree exactly but with names compared ignoring case; as DOS creates
 # names in upper case, each part of a name must be in upper case too, unless
 # the case's in/ laid it out so. Which cases apply, why the others are
-# skipped, and the files a case's `generate` script writes come from
-# "case_check --host dos plan". Run by "ctest -L dos" (scripts/test-dos.sh).
+# skipped, their command tails and the files a case's `generate` script
+# writes come from "case_check --host dos plan", and each case's in/ is laid
+# out by "case_check lay": case_check is the one reader of the case folders.
+# Run by "ctest -L dos" (scripts/test-dos.sh).
 #
 # Each case gets a folder C:\Cnnn, a result folder as case_check reads it:
 # TREE laid out from the case's in/ before DOSBox starts (DOSBox does not see
 # files made on the Linux side later). C:\RUN.BAT cd's into each TREE in
-# turn, runs QM_UPGRD with the case's arguments joined by one blank, its
-# standard output redirected to C:\Cnnn\STDOUT, and records the exit status
-# in C:\Cnnn\STATUS through C:\ST.BAT, a descending chain of "if errorlevel
-# N" for every N from 255 to 1.
+# turn, runs QM_UPGRD with the case's command tail (each argument after one
+# blank), its standard output redirected to C:\Cnnn\STDOUT, and records the
+# exit status in C:\Cnnn\STATUS through C:\ST.BAT, a descending chain of
+# "if errorlevel N" for every N from 255 to 1.
 #
 # Time limits: DOSBox cannot stop one program, so the whole DOSBox process is
 # bounded (QM_DOS_TOTAL_LIMIT seconds for the whole run) and watched: when no
@@ -26,7 +28,8 @@
 #
 #   QM_DOS_COM          a QM_UPGRD.COM to test (default: built in $QM_DOS_BUILD_DIR)
 #   QM_DOS_BUILD_DIR    the DOS build (default build-dos/)
-#   QM_CASE_CHECK       the case_check tool (default $QM_BUILD_DIR/tests/case_check)
+#   QM_CASE_CHECK       the case_check tool (default $QM_BUILD_DIR/tests/case_check),
+#                       the one reader of the case folders
 #   QM_BUILD_DIR        the Linux build (default build/)
 #   QM_DOS_CASES        the case folders (default tests/e2e/cases/)
 #   QM_DOS_CASE_LIMIT   seconds one case may take (default 30)
@@ -73,10 +76,8 @@ while IFS=$'\t' read -r what name folder tail; do
   fi
   n=$((n + 1))
   id=$(printf 'C%03d' "$n")
-  mkdir -p "$drive/$id/tree"
-  [ -d "$folder/in" ] && cp -r "$folder/in/." "$drive/$id/tree/"
-  line="QM_UPGRD"
-  [ -n "$tail" ] && line+=" $tail"
+  "$check" lay "$folder" "$drive/$id/tree"
+  line="QM_UPGRD$tail"
   printf 'cd \\%s\\TREE\r\n%s>C:\\%s\\STDOUT\r\ncall C:\\ST.BAT C:\\%s\\STATUS\r\n' \
     "$id" "$line" "$id" "$id" >"$work/$id.bat"
   names+=("$name")

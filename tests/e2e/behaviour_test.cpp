@@ -30,10 +30,6 @@ constexpr const char* kSectioned = "v24-full-tex-install";
 constexpr const char* kLegacy = "leg-v23-dvips";
 constexpr const char* kLegacyWithCompanions = "leg-v22-companions";
 
-std::string CaseFile(const std::string& folder, const std::string& part) {
-  return ReadBytes(fs::path(QM_CASES) / folder / part);
-}
-
 bool HasCommand(const char* name) {
   return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -64,10 +60,10 @@ class Mount {
 // kept as MY.OLD.
 void ExpectUpgraded(const std::string& folder, const Outcome& outcome, const fs::path& dir) {
   EXPECT_EQ(0, outcome.status) << outcome.out;
-  const fs::path expected = fs::path(QM_CASES) / folder;
-  EXPECT_EQ(fs::exists(expected / "stdout") ? ReadBytes(expected / "stdout") : "", outcome.out);
-  EXPECT_EQ(CaseFile(folder, "out/MY.CFG"), ReadBytes(dir / "MY.CFG"));
-  EXPECT_EQ(CaseFile(folder, "in/MY.CFG"), ReadBytes(dir / "MY.OLD"));
+  const fs::path expected = case_folder::Named(folder);
+  EXPECT_EQ(case_folder::Stdout(expected), outcome.out);
+  EXPECT_EQ(case_folder::OutFile(expected, "MY.CFG"), ReadBytes(dir / "MY.CFG"));
+  EXPECT_EQ(case_folder::InFile(expected, "MY.CFG"), ReadBytes(dir / "MY.OLD"));
   EXPECT_FALSE(fs::exists(dir / "upgrade.tmp"));
 }
 
@@ -231,8 +227,9 @@ TEST_F(WithUsers, AThirdUsersLeftoverIsRefusedWithNothingChanged) {
 
       EXPECT_EQ(5, outcome.status);
       EXPECT_EQ("Runtime error 005 at ", outcome.out.substr(0, 21));
-      EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", CaseFile(kSectioned, "in/MY.CFG")},
-                                                    {"upgrade.tmp", "a third user's\r\n"}}),
+      EXPECT_EQ((std::map<std::string, std::string>{
+                    {"MY.CFG", case_folder::InFile(case_folder::Named(kSectioned), "MY.CFG")},
+                    {"upgrade.tmp", "a third user's\r\n"}}),
                 Tree(dir.path()));
       struct stat st = StatOf(scratch);
       EXPECT_EQ(other_.uid, st.st_uid);
@@ -260,9 +257,9 @@ TEST_F(WithUsers, AFolderThatCannotBeReadStillUpgrades) {
 // A file system without extended attributes, and so without ACLs: every
 // case upgrades there as anywhere.
 TEST_F(WithUsers, EveryCaseGivesItsResultOnAFileSystemWithoutAcls) {
-  for (const auto& entry : fs::directory_iterator(QM_CASES)) {
-    const std::string folder = entry.path().filename().string();
-    if (fs::exists(entry.path() / "hosts")) continue;
+  for (const fs::path& path : case_folder::All()) {
+    const std::string folder = path.filename().string();
+    if (case_folder::OnSomeHostsOnly(path)) continue;
     SCOPED_TRACE(folder);
     TempDir dir;
     Mount ramfs(dir.path(), "ramfs");
@@ -397,7 +394,8 @@ TEST_F(OwnFiles, AFifoWithAReaderAtTheScratchNameIsRefused) {
     EXPECT_EQ(5, outcome.status);
     EXPECT_NE(std::string::npos, outcome.out.find("Runtime error 005 at ")) << outcome.out;
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", CaseFile(folder, "in/MY.CFG")}}),
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {"MY.CFG", case_folder::InFile(case_folder::Named(folder), "MY.CFG")}}),
               Tree(dir.path()));
   }
 }
@@ -419,10 +417,10 @@ TEST_F(OwnFiles, AnAbsoluteNameIsShownWhole) {
 
       Outcome outcome = RunBinary(QM_BINARY, {typed}, dir.path());
 
-      std::string expected = CaseFile(folder, "stdout");
+      std::string expected = case_folder::Stdout(case_folder::Named(folder));
       expected.insert(0, dir.path().string() + "/");
       EXPECT_EQ(expected, outcome.out);
-      EXPECT_EQ(std::stoi(CaseFile(folder, "status")), outcome.status);
+      EXPECT_EQ(case_folder::Status(case_folder::Named(folder)), outcome.status);
     }
   }
 }
@@ -500,7 +498,7 @@ TEST_F(OwnFiles, TooManyOpenFilesGives4) {
         << outcome.out;
     std::map<std::string, std::string> tree = Tree(dir.path());
     tree.erase("upgrade.tmp");
-    EXPECT_EQ(Tree(fs::path(QM_CASES) / folder / "in"), tree);
+    EXPECT_EQ(case_folder::In(case_folder::Named(folder)), tree);
   }
 }
 
@@ -586,9 +584,9 @@ class InputAtTheBufferEdge : public ::testing::TestWithParam<int> {};
 
 TEST_P(InputAtTheBufferEdge, IsReadWhole) {
   if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "the Linux build's buffer size";
-  const fs::path cases = fs::path(QM_CASES) / "v24-tools-to-eof";
-  std::string input = ReadBytes(cases / "in" / "MY.CFG");
-  std::string expected = ReadBytes(cases / "out" / "MY.CFG");
+  const fs::path cases = case_folder::Named("v24-tools-to-eof");
+  std::string input = case_folder::InFile(cases, "MY.CFG");
+  std::string expected = case_folder::OutFile(cases, "MY.CFG");
   const std::size_t at = input.find("[Tools]\r\n") + 9;
   // Tool lines up to the edge, the last one's CR LF ending there.
   const std::size_t end = TextFile::kBufferSize + std::size_t(GetParam());

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The check of case folders for runners outside the test binary (DOSBox,
-// the WebAssembly module under Node):
-// the same code that checks the Linux and wine runs (case_folder.h).
+// The reader of case folders (support/case_folder.h), for the runners
+// outside the test binaries (DOSBox, the WebAssembly module under Node):
+// the same code that lays out and checks the in-process, Linux and wine runs.
 //
 //   case_check [--host HOST] plan CASES WORK
 //     One line per case folder of CASES, in name order: "run", the name,
 //     the folder to read it from (its copy below WORK when it has a
-//     `generate` script) and its arguments joined by one blank; or "skip",
-//     the name and why. The fields are separated by tabs.
+//     `generate` script) and its command tail (each argument after one
+//     blank, as DOS gives them); or "skip", the name and why. The fields
+//     are separated by tabs.
+//   case_check lay FOLDER DIR
+//     Lays the files of the case FOLDER's in/ into the folder DIR.
 //   case_check [--host HOST] check FOLDER RESULT
 //     Checks the result folder RESULT (tree/, stdout, status) against the
 //     case FOLDER; prints each problem. Exit status 0 when it passes, 1 when
@@ -19,14 +22,13 @@
 //
 // HOST is linux (the default), windows, dos or web (the WebAssembly module). Exit status 2 for a
 // wrong command line or a folder that cannot be read.
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "e2e/case_folder.h"
+#include "support/case_folder.h"
 
 namespace {
 
@@ -34,32 +36,24 @@ namespace fs = std::filesystem;
 
 constexpr int kSkipped = 77;
 
-std::vector<fs::path> Folders(const fs::path& parent) {
-  std::vector<fs::path> folders;
-  for (const auto& entry : fs::directory_iterator(parent))
-    if (entry.is_directory()) folders.push_back(entry.path());
-  std::sort(folders.begin(), folders.end());
-  return folders;
-}
-
-std::string Joined(const std::vector<std::string>& words) {
-  std::string line;
-  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
-  return line;
-}
-
 int Plan(const std::string& host, const fs::path& cases, const fs::path& work) {
-  for (const fs::path& folder : Folders(cases)) {
+  for (const fs::path& folder : case_folder::All(cases)) {
     const std::string name = folder.filename().string();
-    const std::string why = e2e::WhyNotOn(folder, host);
+    const std::string why = case_folder::WhyNotOn(folder, host);
     if (!why.empty()) {
       std::printf("skip\t%s\t%s\n", name.c_str(), why.c_str());
       continue;
     }
-    const fs::path from = e2e::Prepared(folder, work);
+    const fs::path from = case_folder::Prepared(folder, work);
     std::printf("run\t%s\t%s\t%s\n", name.c_str(), from.c_str(),
-                Joined(e2e::Arguments(from)).c_str());
+                case_folder::CommandTail(from).c_str());
   }
+  return 0;
+}
+
+int Lay(const fs::path& folder, const fs::path& dir) {
+  fs::create_directories(dir);
+  case_folder::Lay(folder, dir);
   return 0;
 }
 
@@ -68,12 +62,13 @@ void Print(const std::vector<std::string>& problems) {
 }
 
 int Check(const std::string& host, const fs::path& folder, const fs::path& result) {
-  const std::string why = e2e::WhyNotOn(folder, host);
+  const std::string why = case_folder::WhyNotOn(folder, host);
   if (!why.empty()) {
     std::printf("not on %s: %s\n", host.c_str(), why.c_str());
     return kSkipped;
   }
-  std::vector<std::string> problems = e2e::Check(folder, e2e::ReadResult(result), host);
+  std::vector<std::string> problems =
+      case_folder::Check(folder, case_folder::ReadResult(result), host);
   Print(problems);
   return problems.empty() ? 0 : 1;
 }
@@ -83,12 +78,13 @@ int Compare(const fs::path& onLinux, const fs::path& other) {
   int cut = 0;
   int count = 0;
   std::map<std::string, int> statuses;
-  for (const fs::path& folder : Folders(onLinux)) {
+  for (const fs::path& folder : case_folder::All(onLinux)) {
     const std::string name = folder.filename().string();
-    const e2e::Result expected = e2e::ReadResult(folder);
+    const case_folder::Result expected = case_folder::ReadResult(folder);
     ++count;
     ++statuses[expected.status ? std::to_string(*expected.status) : "none"];
-    std::vector<std::string> problems = e2e::Compare(expected, e2e::ReadResult(other / name), &cut);
+    std::vector<std::string> problems =
+        case_folder::Compare(expected, case_folder::ReadResult(other / name), &cut);
     if (problems.empty()) continue;
     ++differ;
     std::printf("DIFF %s\n", name.c_str());
@@ -105,6 +101,7 @@ int Compare(const fs::path& onLinux, const fs::path& other) {
 int Usage() {
   std::fprintf(stderr,
                "usage: case_check [--host HOST] plan CASES WORK\n"
+               "       case_check lay FOLDER DIR\n"
                "       case_check [--host HOST] check FOLDER RESULT\n"
                "       case_check compare LINUX OTHER\n");
   return 2;
@@ -122,6 +119,7 @@ int main(int argc, char** argv) {
   if (host != "linux" && host != "windows" && host != "dos" && host != "web") return Usage();
   try {
     if (args.size() == 3 && args[0] == "plan") return Plan(host, args[1], args[2]);
+    if (args.size() == 3 && args[0] == "lay") return Lay(args[1], args[2]);
     if (args.size() == 3 && args[0] == "check") return Check(host, args[1], args[2]);
     if (args.size() == 3 && args[0] == "compare") return Compare(args[1], args[2]);
   } catch (const std::exception& error) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The one check of case folders finds each way a run can differ from its
-// case, on each host, and lets pass what a host may do differently.
-#include "e2e/case_folder.h"
+// The one reader of case folders lays out what a case gives, and its check
+// finds each way a run can differ from its case, on each host, and lets
+// pass what a host may do differently.
+#include "support/case_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace e2e {
 namespace {
+
+using namespace case_folder;
 
 // A case folder: MY.CFG laid out in in/ (and the folder "sub"), the run
 // must leave MY.CFG and MY.OLD and print one line.
@@ -39,6 +42,32 @@ class ACase : public ::testing::Test {
  private:
   TempDir dir_;
 };
+
+// What the case gives a run: its in/ with its subfolders, its arguments one
+// a line (or as a DOS command tail), and what it asks for.
+TEST_F(ACase, GivesItsFilesArgumentsAndExpectations) {
+  TempDir dir;
+  Lay(folder(), dir.path());
+  EXPECT_EQ((Files{{"MY.CFG", "old\r\n"}}), Tree(dir.path()));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "sub"));
+  EXPECT_EQ(Tree(dir.path()), In(folder()));
+  EXPECT_EQ("old\r\n", InFile(folder(), "MY.CFG"));
+  EXPECT_EQ("new\r\n", OutFile(folder(), "MY.CFG"));
+  EXPECT_EQ(std::vector<std::string>{}, Arguments(folder()));
+  EXPECT_EQ("", CommandTail(folder()));
+  WriteBytes(folder() / "args", "MY\n-n\n");
+  EXPECT_EQ((std::vector<std::string>{"MY", "-n"}), Arguments(folder()));
+  EXPECT_EQ(" MY -n", CommandTail(folder()));
+  WriteBytes(folder() / "args", "a b\n\nlast");
+  EXPECT_EQ((std::vector<std::string>{"a b", "", "last"}), Arguments(folder()));
+  EXPECT_EQ(0, Status(folder()));
+  EXPECT_EQ("a line\r\n", Stdout(folder()));
+  fs::remove(folder() / "stdout");
+  EXPECT_EQ("", Stdout(folder()));
+  EXPECT_FALSE(OnSomeHostsOnly(folder()));
+  WriteBytes(folder() / "hosts", "linux\n");
+  EXPECT_TRUE(OnSomeHostsOnly(folder()));
+}
 
 TEST_F(ACase, PassesTheRunItAsksFor) {
   EXPECT_EQ(std::vector<std::string>{}, CheckOn("linux", Passing()));
@@ -147,6 +176,7 @@ TEST_F(ACase, AGenerateScriptWritesItsFilesInACopy) {
   WriteBytes(folder() / "generate", "printf 'big\\r\\n' >out/BIG.TXT\n");
   TempDir work;
   const fs::path prepared = Prepared(folder(), work.path());
+  EXPECT_TRUE(Generates(folder()));
   EXPECT_EQ(work.path() / "case", prepared);
   EXPECT_EQ("big\r\n", ReadBytes(prepared / "out" / "BIG.TXT"));
   EXPECT_FALSE(fs::exists(folder() / "out" / "BIG.TXT"));

@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The case folders of cases/, each run by the real binary and checked by the
-// one check of case folders (see README.md and case_folder.h).
+// one reader of case folders (see README.md and support/case_folder.h).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 
-#include "e2e/case_folder.h"
 #include "e2e/run_binary.h"
+#include "support/case_folder.h"
 
 namespace e2e {
 namespace {
 
 std::vector<std::string> CaseNames() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(QM_CASES))
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
+  for (const fs::path& folder : case_folder::All()) names.push_back(folder.filename().string());
   return names;
 }
 
@@ -24,16 +21,16 @@ class CaseFolder : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CaseFolder, GivesExpectedFilesOutputAndStatus) {
   const std::string host = TestedHost();
-  std::string why = WhyNotOn(fs::path(QM_CASES) / GetParam(), host);
+  std::string why = case_folder::WhyNotOn(case_folder::Named(GetParam()), host);
   if (!why.empty()) GTEST_SKIP() << "not on " << host << ": " << why;
   TempDir work;
-  const fs::path folder = Prepared(fs::path(QM_CASES) / GetParam(), work.path());
+  const fs::path folder = case_folder::Prepared(case_folder::Named(GetParam()), work.path());
   TempDir dir;
-  if (fs::exists(folder / "in")) fs::copy(folder / "in", dir.path(), fs::copy_options::recursive);
+  case_folder::Lay(folder, dir.path());
 
-  Outcome outcome = RunBinary(QM_BINARY, Arguments(folder), dir.path());
+  Outcome outcome = RunBinary(QM_BINARY, case_folder::Arguments(folder), dir.path());
 
-  Result result{Tree(dir.path()), outcome.out, outcome.status, outcome.err};
+  case_folder::Result result{Tree(dir.path()), outcome.out, outcome.status, outcome.err};
   // Wine may add lines of its own on standard error ("wine: ...", or
   // "0024:fixme:..."), which are left out.
   if (host == "windows") {
@@ -50,7 +47,8 @@ TEST_P(CaseFolder, GivesExpectedFilesOutputAndStatus) {
     }
     result.err = own;
   }
-  for (const std::string& problem : Check(folder, result, host)) ADD_FAILURE() << problem;
+  for (const std::string& problem : case_folder::Check(folder, result, host))
+    ADD_FAILURE() << problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaseFolder, ::testing::ValuesIn(CaseNames()),

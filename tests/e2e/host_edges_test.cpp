@@ -27,9 +27,9 @@ class LinuxHost : public ::testing::Test {
 // A megabyte and one byte: more than any write buffer of a power of two up
 // to a megabyte, and one byte past a multiple of it.
 TEST(LargeFile, EveryByteOfANewFileOfAMegabyteReachesTheDisk) {
-  const fs::path folder = fs::path(QM_CASES) / "v24-tools-to-eof";
-  std::string input = ReadBytes(folder / "in" / "MY.CFG");
-  std::string expected = ReadBytes(folder / "out" / "MY.CFG");
+  const fs::path folder = case_folder::Named("v24-tools-to-eof");
+  std::string input = case_folder::InFile(folder, "MY.CFG");
+  std::string expected = case_folder::OutFile(folder, "MY.CFG");
   const std::size_t size = (std::size_t(1) << 20) + 1;
   std::vector<std::string> tools = testing_host::ToolLinesTaking(size - expected.size());
   input.insert(input.find("[Tools]\r\n") + 9, testing_host::AsInput(tools));
@@ -87,8 +87,8 @@ using Names = LinuxHost;
 // another folder: the files found and made are the ones in that folder, and
 // keep the option file's spelling.
 TEST_F(Names, AnAbsoluteNameIsUpgradedInItsFolder) {
-  const fs::path folder = fs::path(QM_CASES) / "drv-name-default-ext";
-  const std::string input = ReadBytes(folder / "in" / "MY.CFG");
+  const fs::path folder = case_folder::Named("drv-name-default-ext");
+  const std::string input = case_folder::InFile(folder, "MY.CFG");
   TempDir dir;
   fs::create_directories(dir.path() / "SUB" / "RUN");
   WriteBytes(dir.path() / "SUB" / "MY.CFG", input);
@@ -99,7 +99,7 @@ TEST_F(Names, AnAbsoluteNameIsUpgradedInItsFolder) {
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ("", outcome.out);
   std::map<std::string, std::string> expected = {
-      {"SUB/MY.OLD", input}, {"SUB/MY.CFG", ReadBytes(folder / "out" / "MY.CFG")}};
+      {"SUB/MY.OLD", input}, {"SUB/MY.CFG", case_folder::OutFile(folder, "MY.CFG")}};
   EXPECT_EQ(expected, Tree(dir.path()));
 }
 

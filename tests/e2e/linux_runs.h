@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/case_folder.h"
 #include "support/real_root.h"
 
 namespace e2e {
@@ -26,52 +27,24 @@ inline bool IsRoot() {
   return testing_host::RunsAsRoot();
 }
 
-// The case folder's in/ laid into `dir`.
+// The case folder of that name, read by the one reader of case folders
+// (support/case_folder.h): its in/ laid into `dir`, its arguments, and what
+// it asks of the run (its status, its standard output or the start of it,
+// and the folder's files, exactly), each difference a failure.
 inline void LayCase(const std::string& folder, const fs::path& dir) {
-  const fs::path in = fs::path(QM_CASES) / folder / "in";
-  if (fs::exists(in)) fs::copy(in, dir, fs::copy_options::recursive);
+  case_folder::Lay(case_folder::Named(folder), dir);
 }
 
 inline std::vector<std::string> CaseArguments(const std::string& folder) {
-  std::vector<std::string> args;
-  const fs::path file = fs::path(QM_CASES) / folder / "args";
-  std::string text = fs::exists(file) ? ReadBytes(file) : "";
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    args.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
+  return case_folder::Arguments(case_folder::Named(folder));
 }
 
-// Expects what the case folder says of the run: its status, its standard
-// output (or the start of it) and the folder's files, exactly.
 inline void ExpectCaseResult(const std::string& folder, const Outcome& outcome,
                              const fs::path& dir) {
-  const fs::path expected = fs::path(QM_CASES) / folder;
-  EXPECT_EQ(std::stoi(ReadBytes(expected / "status")), outcome.status) << outcome.out;
-  if (fs::exists(expected / "stdout.prefix")) {
-    std::string prefix = ReadBytes(expected / "stdout.prefix");
-    EXPECT_EQ(prefix, outcome.out.substr(0, prefix.size()));
-  } else {
-    EXPECT_EQ(fs::exists(expected / "stdout") ? ReadBytes(expected / "stdout") : "", outcome.out);
-  }
-  std::map<std::string, std::string> want =
-      fs::exists(expected / "out") ? Tree(expected / "out") : std::map<std::string, std::string>{};
-  std::map<std::string, std::string> found = Tree(dir);
-  for (auto it = want.begin(); it != want.end();) {
-    const std::string& name = it->first;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".any") == 0) {
-      std::string real = name.substr(0, name.size() - 4);
-      EXPECT_EQ(1u, found.count(real)) << real << " should exist";
-      found.erase(real);
-      it = want.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  EXPECT_EQ(want, found);
+  const case_folder::Result result{Tree(dir), outcome.out, outcome.status, outcome.err};
+  for (const std::string& problem :
+       case_folder::Check(case_folder::Named(folder), result, TestedHost()))
+    ADD_FAILURE() << problem;
 }
 
 // The binary run with the system-call fault shim preloaded and `faults` as

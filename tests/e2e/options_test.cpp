@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "e2e/case_folder.h"
 #include "e2e/run_binary.h"
+#include "support/case_folder.h"
 
 namespace e2e {
 namespace {
@@ -18,18 +18,16 @@ namespace {
 // options, no help, on this host, with nothing to generate.
 std::vector<fs::path> NamingCases() {
   std::vector<fs::path> cases;
-  for (const auto& entry : fs::directory_iterator(QM_CASES)) {
-    const fs::path& folder = entry.path();
-    if (!entry.is_directory() || fs::exists(folder / "generate")) continue;
-    if (!WhyNotOn(folder, TestedHost()).empty()) continue;
-    std::vector<std::string> args = Arguments(folder);
+  for (const fs::path& folder : case_folder::All()) {
+    if (case_folder::Generates(folder)) continue;
+    if (!case_folder::WhyNotOn(folder, TestedHost()).empty()) continue;
+    std::vector<std::string> args = case_folder::Arguments(folder);
     auto named = std::find_if(args.begin(), args.end(), [](const std::string& a) {
       return a.find_first_not_of(" \t") != std::string::npos;
     });
     if (named == args.end() || (*named)[0] == '-' || *named == "/?") continue;
     cases.push_back(folder);
   }
-  std::sort(cases.begin(), cases.end());
   return cases;
 }
 
@@ -40,15 +38,11 @@ struct Ran {
 
 Ran RunOn(const fs::path& folder, std::vector<std::string> options) {
   TempDir dir;
-  if (fs::exists(folder / "in")) fs::copy(folder / "in", dir.path(), fs::copy_options::recursive);
-  std::vector<std::string> args = Arguments(folder);
+  case_folder::Lay(folder, dir.path());
+  std::vector<std::string> args = case_folder::Arguments(folder);
   options.insert(options.end(), args.begin(), args.end());
   Outcome outcome = RunBinary(QM_BINARY, options, dir.path());
   return {outcome, Tree(dir.path())};
-}
-
-Files Laid(const fs::path& folder) {
-  return fs::exists(folder / "in") ? Tree(folder / "in") : Files{};
 }
 
 TEST(DryRun, EndsAsTheRealRunAndLeavesTheFolderAsItWas) {
@@ -60,7 +54,7 @@ TEST(DryRun, EndsAsTheRealRunAndLeavesTheFolderAsItWas) {
     Ran dry = RunOn(folder, {"-n"});
     EXPECT_EQ(real.outcome.status, dry.outcome.status);
     EXPECT_EQ(real.outcome.out, dry.outcome.out);
-    EXPECT_EQ(Laid(folder), dry.tree);
+    EXPECT_EQ(case_folder::In(folder), dry.tree);
   }
 }
 
@@ -74,7 +68,7 @@ TEST(OutputElsewhere, OnStandardOutputIsTheRealRunsNewFile) {
     if (real.outcome.status != 0) continue;
     // The new file: the one file the real run left in the version 2.5
     // layout that was not laid out so.
-    const Files laid = Laid(folder);
+    const Files laid = case_folder::In(folder);
     std::vector<std::string> made;
     for (const auto& [name, bytes] : real.tree)
       if (bytes.rfind("[Quillmar V2.5]\r\n", 0) == 0 &&

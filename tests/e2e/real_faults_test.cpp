@@ -88,7 +88,7 @@ TEST(RealFaults, AFullDiskStopsTheRunWithTheOptionFileKept) {
   TempDir dir;
   Tmpfs tmpfs(dir.path(), "64k");
   if (!tmpfs.mounted()) GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
-  const std::string legacy = e2e::ReadBytes(fs::path(QM_CASES) / "leg-v23-dvips/in/MY.CFG");
+  const std::string legacy = case_folder::InFile(case_folder::Named("leg-v23-dvips"), "MY.CFG");
   WriteBytes(dir.path() / "MY.CFG", legacy);
   {
     // Fill what is left of the file system.
@@ -200,9 +200,9 @@ TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255) {
   // Under wine the run does not wait at the lease the way a Linux open does.
   if (TestedHost() != "linux") GTEST_SKIP() << "a lease holds only a Linux run";
   const WaitingRun& run = GetParam();
-  const fs::path cases = fs::path(QM_CASES) / run.caseFolder;
+  const fs::path cases = case_folder::Named(run.caseFolder);
   TempDir dir;
-  for (const auto& [name, bytes] : Tree(cases / "in")) WriteBytes(dir.path() / name, bytes);
+  case_folder::Lay(cases, dir.path());
   Lease lease(dir.path() / run.leased);
   if (!lease.held()) GTEST_SKIP() << "this file system gives no leases";
   Started started = Start(QM_BINARY, {"MY"}, dir.path());
@@ -217,7 +217,7 @@ TEST_P(KeyboardBreak, EndsTheRunAtOnceWithStatus255) {
   std::map<std::string, std::string> tree = Tree(dir.path());
   tree.erase("upgrade.tmp");
   std::map<std::string, std::string> left;
-  for (const auto& [name, from] : run.left) left[name] = ReadBytes(cases / "in" / from);
+  for (const auto& [name, from] : run.left) left[name] = case_folder::InFile(cases, from);
   EXPECT_EQ(left, tree);
 }
 
@@ -237,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
 // scratch file open, where it can be looked at.
 TEST(RealFaults, TheNewFileKeepsTheOptionFilesOwnerAndPermissions) {
   if (!IsRoot()) GTEST_SKIP() << "giving the option file to another user needs root";
-  const fs::path cases = fs::path(QM_CASES) / "leg-v22-companions";
+  const fs::path cases = case_folder::Named("leg-v22-companions");
   TempDir dir;
-  for (const auto& [name, bytes] : Tree(cases / "in")) WriteBytes(dir.path() / name, bytes);
+  case_folder::Lay(cases, dir.path());
   const fs::path cfg = dir.path() / "MY.CFG";
   const fs::path scratch = dir.path() / "upgrade.tmp";
   ASSERT_EQ(0, chmod(cfg.c_str(), 0600));
@@ -266,7 +266,7 @@ TEST(RealFaults, TheNewFileKeepsTheOptionFilesOwnerAndPermissions) {
   EXPECT_EQ(0600u, result.st_mode & 07777);
   EXPECT_EQ(uid_t(kNobody), result.st_uid);
   EXPECT_EQ(gid_t(kNobody), result.st_gid);
-  EXPECT_EQ(ReadBytes(cases / "out/MY.CFG"), ReadBytes(cfg));
+  EXPECT_EQ(case_folder::OutFile(cases, "MY.CFG"), ReadBytes(cfg));
   EXPECT_FALSE(fs::exists(scratch));
 }
 
@@ -284,26 +284,25 @@ TEST(RealFaults, AnotherUsersFileReadAsAnyoneMayIsUpgradedIntoOneTheUserReads) {
   for (const Modes& modes : {Modes{0004, 0404}, Modes{0664, 0644}, Modes{0646, 0646}}) {
     for (const char* folder : {"leg-v23-dvips", "v24-full-tex-install"}) {
       SCOPED_TRACE(std::string(folder) + ", mode " + std::to_string(modes.option));
-      const fs::path cases = fs::path(QM_CASES) / folder;
+      const fs::path cases = case_folder::Named(folder);
       TempDir dir;
       fs::permissions(dir.path(), fs::perms(0777));
       const fs::path cfg = dir.path() / "MY.CFG";
-      WriteBytes(cfg, ReadBytes(cases / "in/MY.CFG"));
+      WriteBytes(cfg, case_folder::InFile(cases, "MY.CFG"));
       ASSERT_EQ(0, chown(cfg.c_str(), kOwner, kOwner));
       ASSERT_EQ(0, chmod(cfg.c_str(), modes.option));
 
       Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path(), kNobody);
 
       EXPECT_EQ(0, outcome.status);
-      const fs::path stdout_file = cases / "stdout";
-      EXPECT_EQ(fs::exists(stdout_file) ? ReadBytes(stdout_file) : "", outcome.out);
+      EXPECT_EQ(case_folder::Stdout(cases), outcome.out);
       struct stat result = {};
       ASSERT_EQ(0, stat(cfg.c_str(), &result));
       EXPECT_EQ(uid_t(kNobody), result.st_uid);
       EXPECT_EQ(gid_t(kNobody), result.st_gid);
       EXPECT_EQ(modes.result, result.st_mode & 07777);
-      EXPECT_EQ(ReadBytes(cases / "out/MY.CFG"), ReadBytes(cfg));
-      EXPECT_EQ(ReadBytes(cases / "in/MY.CFG"), ReadBytes(dir.path() / "MY.OLD"));
+      EXPECT_EQ(case_folder::OutFile(cases, "MY.CFG"), ReadBytes(cfg));
+      EXPECT_EQ(case_folder::InFile(cases, "MY.CFG"), ReadBytes(dir.path() / "MY.OLD"));
       EXPECT_FALSE(fs::exists(dir.path() / "upgrade.tmp"));
     }
   }

@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "e2e/case_folder.h"
+#include "support/case_folder.h"
 #include "support/read_bytes.h"
 
 namespace e2e {
+
+// A folder's files as the case folders' reader reads them.
+namespace fs = std::filesystem;
+using case_folder::Files;
+using case_folder::Tree;
 
 struct Outcome {
   int status = -1;  // exit status, or 128 + signal

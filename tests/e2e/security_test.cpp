@@ -25,10 +25,6 @@ namespace {
 
 const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 
-std::string Expected(const char* caseFolder, const char* file) {
-  return ReadBytes(fs::path(QM_CASES) / caseFolder / file);
-}
-
 class Security : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,7 +48,7 @@ TEST_F(Security, ALongNameIsKeptWholeNotCutIntoAnother) {
     EXPECT_EQ(0, outcome.status) << outcome.out;
     EXPECT_EQ("decoy\r\n", ReadBytes(dir.path() / (folder + "MYSHELL.CFG")));
     EXPECT_EQ(kSectioned, ReadBytes(dir.path() / deep / "MYSHELL.OLD"));
-    EXPECT_EQ(Expected("drv-name-default-ext", "out/MY.CFG"),
+    EXPECT_EQ(case_folder::OutFile(case_folder::Named("drv-name-default-ext"), "MY.CFG"),
               ReadBytes(dir.path() / deep / "MYSHELL.CFG"));
     fs::remove_all(dir.path() / "ZELTA");
   }
@@ -74,15 +70,17 @@ TEST_F(Security, ANamePastTheSystemsLimitFailsWithNothingMade) {
 // ones: the run neither waits nor spins.
 TEST_F(Security, CompanionFilesThatAreNoPlainFileAreLeftOut) {
   TempDir dir;
-  WriteBytes(dir.path() / "MY.CFG", Expected("leg-v23-dvips", "in/MY.CFG"));
+  WriteBytes(dir.path() / "MY.CFG",
+             case_folder::InFile(case_folder::Named("leg-v23-dvips"), "MY.CFG"));
   ASSERT_EQ(0, mkfifo((dir.path() / "MY.COL").c_str(), 0644));
   fs::create_symlink("/dev/zero", dir.path() / "MY.KEY");
 
   Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
 
   EXPECT_EQ(0, outcome.status);
-  EXPECT_EQ(Expected("leg-v23-dvips", "stdout"), outcome.out);
-  EXPECT_EQ(Expected("leg-v23-dvips", "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
+  EXPECT_EQ(case_folder::Stdout(case_folder::Named("leg-v23-dvips")), outcome.out);
+  EXPECT_EQ(case_folder::OutFile(case_folder::Named("leg-v23-dvips"), "MY.CFG"),
+            ReadBytes(dir.path() / "MY.CFG"));
 }
 
 // Someone who opened a leftover upgrade.tmp before the run neither reads
@@ -103,7 +101,8 @@ TEST_F(Security, ALeftoverOpenedBeforeTheRunReachesNothingOfIt) {
 
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ(evil, std::string(seen, got > 0 ? std::size_t(got) : 0));
-  EXPECT_EQ(Expected("drv-name-default-ext", "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
+  EXPECT_EQ(case_folder::OutFile(case_folder::Named("drv-name-default-ext"), "MY.CFG"),
+            ReadBytes(dir.path() / "MY.CFG"));
 }
 
 // Users made for the tests and removed again, whatever their outcome; named
@@ -162,7 +161,7 @@ TEST_F(TwoUsers, RootWorksWithTheOwnersRightsInTheirFolder) {
   const fs::path folder = dir.path() / "home";
   fs::create_directory(folder);
   Give(folder, owner_, 0755);
-  WriteBytes(folder / "MY.CFG", Expected("leg-v23-dvips", "in/MY.CFG"));
+  WriteBytes(folder / "MY.CFG", case_folder::InFile(case_folder::Named("leg-v23-dvips"), "MY.CFG"));
   Give(folder / "MY.CFG", owner_, 0644);
   fs::create_symlink(rootOnly.path() / "SECRET", folder / "MY.KEY");
   Give(folder / "MY.KEY", owner_, 0);
@@ -170,7 +169,8 @@ TEST_F(TwoUsers, RootWorksWithTheOwnersRightsInTheirFolder) {
   Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir.path());
 
   EXPECT_EQ(0, outcome.status);
-  EXPECT_EQ(Expected("leg-v23-dvips", "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+  EXPECT_EQ(case_folder::OutFile(case_folder::Named("leg-v23-dvips"), "MY.CFG"),
+            ReadBytes(folder / "MY.CFG"));
   struct stat st;
   ASSERT_EQ(0, stat((folder / "MY.CFG").c_str(), &st));
   EXPECT_EQ(owner_.uid, st.st_uid);
@@ -256,7 +256,8 @@ TEST_F(TwoUsers, AHardLinkRacedInAtTheScratchNameIsNeverWritten) {
     Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir.path());
     // The run either upgrades the file or stops with access denied.
     if (outcome.status == 0) {
-      EXPECT_EQ(Expected("drv-name-default-ext", "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
+      EXPECT_EQ(case_folder::OutFile(case_folder::Named("drv-name-default-ext"), "MY.CFG"),
+                ReadBytes(home / "MY.CFG"));
     } else {
       EXPECT_EQ(5, outcome.status) << outcome.out;
     }

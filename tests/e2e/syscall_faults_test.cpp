@@ -35,7 +35,7 @@ class SyscallFaults : public ::testing::Test {
     return RunWithFaults(faults, CaseArguments(folder), dir_.path());
   }
   std::map<std::string, std::string> CaseInput(const std::string& folder) {
-    return Tree(fs::path(QM_CASES) / folder / "in");
+    return case_folder::In(case_folder::Named(folder));
   }
   TempDir dir_;
 };
@@ -329,7 +329,7 @@ TEST_F(SyscallFaults, ALeftoverThatCannotBeEmptiedNeverReachesTheNewFile) {
   std::map<std::string, std::string> tree = Tree(dir_.path());
   if (outcome.status == 0) {
     tree.erase("upgrade.tmp");
-    EXPECT_EQ(Tree(fs::path(QM_CASES) / "v24-full-tex-install" / "out"), tree);
+    EXPECT_EQ(Tree(case_folder::Named("v24-full-tex-install") / "out"), tree);
   } else {
     EXPECT_EQ(154, outcome.status);
     EXPECT_EQ(CaseInput("v24-full-tex-install")["MY.CFG"], tree["MY.CFG"]);

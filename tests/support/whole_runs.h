@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/read_bytes.h"
+#include "support/case_folder.h"
 
 namespace testing_host {
 
-// A file laid into a case folder's in/.
+// A file that the case folder of that name lays out.
 inline std::string CaseFile(const std::string& folder, const std::string& name) {
-  return ReadBytes(std::filesystem::path(QM_CASES) / folder / "in" / name);
+  return case_folder::InFile(case_folder::Named(folder), name);
 }
 
 struct WholeRun {

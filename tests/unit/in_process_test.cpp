@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/case_folder.h"
 #include "support/memory_host.h"
 #include "support/read_bytes.h"
 #include "support/tool_lines.h"
@@ -26,10 +27,8 @@ using testing_host::RunInProcess;
 class LegacyIntermediate : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LegacyIntermediate, IsTheExpectedSectionedFile) {
-  const std::filesystem::path cases = std::filesystem::path(QM_CASES) / GetParam() / "in";
   MemoryHost host;
-  for (const char* name : {"MY.CFG", "MY.COL", "MY.KEY"})
-    if (std::filesystem::exists(cases / name)) host.files[name] = ReadBytes(cases / name);
+  host.files = case_folder::In(case_folder::Named(GetParam()));
 
   EXPECT_EQ(0, RunInProcess(host, "MY"));
 
@@ -73,9 +72,8 @@ TEST(InProcess, ASecondRunStartsFromAFreshState) {
 // The core tells the host what each open is: the option file at its name,
 // through both steps of a legacy upgrade, and each companion file.
 TEST(InProcess, EachOpenSaysWhatItOpens) {
-  const std::filesystem::path in = std::filesystem::path(QM_CASES) / "leg-v22-companions" / "in";
   MemoryHost host;
-  for (const char* name : {"MY.CFG", "MY.COL", "MY.KEY"}) host.files[name] = ReadBytes(in / name);
+  host.files = case_folder::In(case_folder::Named("leg-v22-companions"));
 
   EXPECT_EQ(0, RunInProcess(host, "MY"));
 
@@ -94,10 +92,10 @@ TEST(InProcess, EachOpenSaysWhatItOpens) {
 // output and files, and one line on standard error for each, naming it and
 // the host's reason; a missing one says nothing.
 TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
-  const std::filesystem::path in = std::filesystem::path(QM_CASES) / "leg-v22-companions" / "in";
+  const std::filesystem::path folder = case_folder::Named("leg-v22-companions");
   MemoryHost missing, refused;
-  missing.files["MY.CFG"] = refused.files["MY.CFG"] = ReadBytes(in / "MY.CFG");
-  for (const char* name : {"MY.COL", "MY.KEY"}) refused.files[name] = ReadBytes(in / name);
+  missing.files["MY.CFG"] = case_folder::InFile(folder, "MY.CFG");
+  refused.files = case_folder::In(folder);
   refused.refused = {{"MY.COL", "a symbolic link"}, {"MY.KEY", "owned by another user"}};
 
   EXPECT_EQ(0, RunInProcess(missing, "MY"));
@@ -118,9 +116,9 @@ TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
 class OutputAtTheBufferEdge : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(OutputAtTheBufferEdge, ReachesTheFileWhole) {
-  const std::filesystem::path folder = std::filesystem::path(QM_CASES) / "v24-tools-to-eof";
-  std::string input = ReadBytes(folder / "in" / "MY.CFG");
-  std::string expected = ReadBytes(folder / "out" / "MY.CFG");
+  const std::filesystem::path folder = case_folder::Named("v24-tools-to-eof");
+  std::string input = case_folder::InFile(folder, "MY.CFG");
+  std::string expected = case_folder::OutFile(folder, "MY.CFG");
   ASSERT_LT(expected.size() + 64, GetParam());
   std::vector<std::string> tools = testing_host::ToolLinesTaking(GetParam() - expected.size());
   input.insert(input.find("[Tools]\r\n") + 9, testing_host::AsInput(tools));
@@ -143,9 +141,9 @@ TEST_P(OutputAtTheBufferEdge, ReachesTheFileWhole) {
 // The buffer's edge at every place of a line: in "Tool ", in the value that
 // is copied a block at a time, in the CR LF, and just after it.
 TEST(OutputAtTheBufferEdge, MayFallAnywhereInALine) {
-  const std::filesystem::path folder = std::filesystem::path(QM_CASES) / "v24-tools-to-eof";
-  const std::string input = ReadBytes(folder / "in" / "MY.CFG");
-  const std::string expected = ReadBytes(folder / "out" / "MY.CFG");
+  const std::filesystem::path folder = case_folder::Named("v24-tools-to-eof");
+  const std::string input = case_folder::InFile(folder, "MY.CFG");
+  const std::string expected = case_folder::OutFile(folder, "MY.CFG");
   const std::size_t inputAt = input.find("[Tools]\r\n") + 9;
   const std::size_t outputAt = expected.find("[Programs]\r\n") + 12;
   const std::vector<std::string> crossing = {"X=" + std::string(198, 'x')};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keyed/keyed_upgrade.h"
+#include "support/case_folder.h"
 #include "support/in_process.h"
 #include "support/memory_host.h"
 #include "support/param_label.h"
@@ -110,27 +111,15 @@ RunResult RunOver(const std::map<std::string, std::string>& files, const std::st
   return {status, host.files, host.out};
 }
 
-std::string Tail(const fs::path& argsFile) {
-  std::string text = fs::exists(argsFile) ? testing_host::ReadBytes(argsFile) : "";
-  for (char& c : text)
-    if (c == '\n') c = ' ';
-  return text;
-}
-
 // Every case folder, run in-process over a host that reads one byte at a
 // time, ends as it does over one that reads a buffer at a time.
 TEST(SlowReads, EveryCaseEndsAsWithWholeBufferReads) {
   int compared = 0;
-  for (const auto& entry : fs::directory_iterator(QM_CASES)) {
-    const fs::path in = entry.path() / "in";
-    if (!fs::is_directory(in)) continue;
-    std::map<std::string, std::string> files;
-    for (const auto& file : fs::recursive_directory_iterator(in))
-      if (file.is_regular_file())
-        files[file.path().lexically_relative(in).generic_string()] =
-            testing_host::ReadBytes(file.path());
-    std::string tail = Tail(entry.path() / "args");
-    SCOPED_TRACE(entry.path().filename().string());
+  for (const fs::path& folder : case_folder::All()) {
+    const case_folder::Files files = case_folder::In(folder);
+    if (files.empty()) continue;
+    const std::string tail = case_folder::CommandTail(folder);
+    SCOPED_TRACE(folder.filename().string());
     RunResult slow = RunOver<testing_host::SlowReadHost>(files, tail);
     EXPECT_EQ(RunOver<MemoryHost>(files, tail), slow);
     ++compared;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The case folders through the WebAssembly module under Node (the test
 // web.cases): every case that `case_check --host web plan` says holds in
-// the module, each run on its in/ files with its arguments as a DOS
-// command tail, its result kept in a result folder (tree/, stdout, status)
-// and checked by `case_check --host web check`, the one check of every host.
+// the module, each run on the files `case_check lay` lays out from its in/,
+// with the command tail the plan gives, its result kept in a result folder
+// (tree/, stdout, status) and checked by `case_check --host web check`.
+// case_check is the one reader of the case folders, for every host: this
+// runner reads no case file itself.
 //
 //   node cases.mjs SITE CASE_CHECK CASES WORK
 //
@@ -48,10 +50,13 @@ function runInWorker(files, tail) {
   });
 }
 
-function readIn(folder) {
+// The files the case lays out, laid by case_check into `dir` and read back
+// for the module (its one folder has no subfolders: the plan skips a case
+// with one).
+function laidOut(from, dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  execFileSync(caseCheck, ['lay', from, dir]);
   const files = new Map();
-  const dir = path.join(folder, 'in');
-  if (!fs.existsSync(dir)) return files;
   for (const name of fs.readdirSync(dir).sort()) {
     files.set(name, new Uint8Array(fs.readFileSync(path.join(dir, name))));
   }
@@ -82,15 +87,13 @@ let passed = 0;
 let skipped = 0;
 const failed = [];
 for (const line of plan.split('\n').filter(Boolean)) {
-  const [what, name, from, args = ''] = line.split('\t');
+  const [what, name, from, tail = ''] = line.split('\t');
   if (what === 'skip') {
     console.log(`skip ${name}: ${from}`);
     ++skipped;
     continue;
   }
-  // As COMMAND.COM gives it: a blank, then the arguments.
-  const tail = args === '' ? '' : ` ${args}`;
-  const result = await runInWorker(readIn(from), tail);
+  const result = await runInWorker(laidOut(from, path.join(work, 'laid', name)), tail);
   const why = boundsPassed(result);
   if (why) {
     console.log(`FAIL ${name}\n  ${why}`);

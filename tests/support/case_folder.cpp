@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "e2e/case_folder.h"
+// The one reader of the case folders, and the one check of a run against one.
+#include "support/case_folder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace e2e {
+namespace case_folder {
 
 using testing_host::ReadBytes;
 
@@ -210,6 +211,38 @@ fs::path InAnyCase(const fs::path& folder, const std::string& name) {
 
 }  // namespace
 
+fs::path Root() {
+  return QM_CASES;
+}
+
+fs::path Named(const std::string& name) {
+  return Root() / name;
+}
+
+std::vector<fs::path> All(const fs::path& parent) {
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(parent))
+    if (entry.is_directory()) folders.push_back(entry.path());
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+Files In(const fs::path& folder) {
+  return fs::is_directory(folder / "in") ? Tree(folder / "in") : Files{};
+}
+
+std::string InFile(const fs::path& folder, const std::string& name) {
+  return ReadBytes(folder / "in" / name);
+}
+
+std::string OutFile(const fs::path& folder, const std::string& name) {
+  return ReadBytes(folder / "out" / name);
+}
+
+void Lay(const fs::path& folder, const fs::path& dir) {
+  if (fs::exists(folder / "in")) fs::copy(folder / "in", dir, fs::copy_options::recursive);
+}
+
 std::vector<std::string> Arguments(const fs::path& folder) {
   std::vector<std::string> args;
   if (!fs::exists(folder / "args")) return args;
@@ -223,13 +256,31 @@ std::vector<std::string> Arguments(const fs::path& folder) {
   return args;
 }
 
+std::string CommandTail(const fs::path& folder) {
+  std::string tail;
+  for (const std::string& arg : Arguments(folder)) tail += " " + arg;
+  return tail;
+}
+
+int Status(const fs::path& folder) {
+  return std::stoi(ReadBytes(folder / "status"));
+}
+
+std::string Stdout(const fs::path& folder) {
+  return fs::exists(folder / "stdout") ? ReadBytes(folder / "stdout") : "";
+}
+
+bool OnSomeHostsOnly(const fs::path& folder) {
+  return fs::exists(folder / "hosts");
+}
+
 std::string WhyNotOn(const fs::path& folder, const std::string& host) {
   if (host == "dos" || host == "web") {
     std::string why = WhyNoDosTail(Arguments(folder), host == "dos");
     if (why.empty() && host == "web") why = WhyNotInOneFolder(folder);
     if (!why.empty()) return why;
   }
-  if (!fs::exists(folder / "hosts")) return "";
+  if (!OnSomeHostsOnly(folder)) return "";
   std::vector<std::string> lines = Lines(ReadBytes(folder / "hosts"));
   const std::string first = lines.empty() ? "" : lines[0];
   std::istringstream names(first);
@@ -239,8 +290,12 @@ std::string WhyNotOn(const fs::path& folder, const std::string& host) {
   return "only on " + Trimmed(first) + ": " + Trimmed(why);
 }
 
+bool Generates(const fs::path& folder) {
+  return fs::exists(folder / "generate");
+}
+
 fs::path Prepared(const fs::path& folder, const fs::path& work) {
-  if (!fs::exists(folder / "generate")) return folder;
+  if (!Generates(folder)) return folder;
   const fs::path copy = work / folder.filename();
   fs::remove_all(copy);
   fs::create_directories(work);
@@ -268,14 +323,13 @@ Result ReadResult(const fs::path& folder) {
 std::vector<std::string> Check(const fs::path& folder, const Result& result,
                                const std::string& host) {
   Problems problems;
-  ExpectStatus(std::stoi(ReadBytes(folder / "status")), result.status, "exit status", &problems);
+  ExpectStatus(Status(folder), result.status, "exit status", &problems);
   if (fs::exists(folder / "stdout.prefix")) {
     const std::string prefix = ReadBytes(folder / "stdout.prefix");
     ExpectSameBytes(prefix, result.out.substr(0, prefix.size()), "the start of standard output",
                     &problems);
   } else {
-    const std::string expected = fs::exists(folder / "stdout") ? ReadBytes(folder / "stdout") : "";
-    ExpectSameBytes(expected, result.out, "standard output", &problems);
+    ExpectSameBytes(Stdout(folder), result.out, "standard output", &problems);
   }
   // Standard error is compared where the case gives it: its lines end with
   // LF in the file, and with CR LF on Windows, as its tools end theirs.
@@ -311,4 +365,4 @@ std::vector<std::string> Compare(const Result& onLinux, const Result& other, int
   return problems;
 }
 
-}  // namespace e2e
+}  // namespace case_folder

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// A case folder (see README.md): what it lays out and asks for, and the one
-// check of what a run left against it, for every host. The Linux and wine
-// runs check in the test binary; the DOSBox runs hand their results to the
-// case_check tool, which checks with the same code.
+// The one reader of the case folders (tests/e2e/cases/, see
+// tests/e2e/README.md), for every runner: what a case lays out and asks for
+// (its in/, its arguments or command tail, its expected status, output and
+// files), on which hosts it holds, and the one check of what a run left
+// against it. The in-process tests, the Linux and wine runs in the test
+// binaries and, through the case_check tool, the DOSBox runs and the
+// WebAssembly module's runs under Node all read the cases here.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +17,7 @@
 
 #include "support/read_bytes.h"
 
-namespace e2e {
+namespace case_folder {
 
 namespace fs = std::filesystem;
 
@@ -25,9 +28,40 @@ using Files = std::map<std::string, std::string>;  // relative name -> bytes
 // the files hold more than `maxBytes` together, rather than reading them.
 Files Tree(const fs::path& root, std::uintmax_t maxBytes = testing_host::kReadBackBytes);
 
+// The folder of the cases, tests/e2e/cases/, and the case folder of that
+// name in it.
+fs::path Root();
+fs::path Named(const std::string& name);
+
+// Every case folder below `parent`, in name order.
+std::vector<fs::path> All(const fs::path& parent = Root());
+
+// The files the case lays into the run's folder: its in/ (none without it).
+Files In(const fs::path& folder);
+
+// One file of the case's in/, and one of its out/.
+std::string InFile(const fs::path& folder, const std::string& name);
+std::string OutFile(const fs::path& folder, const std::string& name);
+
+// Lays the case's in/ into the folder `dir`, subfolders too.
+void Lay(const fs::path& folder, const fs::path& dir);
+
 // The arguments of the case: one per line of its `args` file (the last
 // line needs no LF); none without the file.
 std::vector<std::string> Arguments(const fs::path& folder);
+
+// The arguments as the command tail that DOS (and the WebAssembly module)
+// gives a program: each after one blank; empty without arguments.
+std::string CommandTail(const fs::path& folder);
+
+// The exit status the case asks for, and the standard output (empty
+// without a `stdout` file). A case with `stdout.prefix` asks only for the
+// start of it: see Check.
+int Status(const fs::path& folder);
+std::string Stdout(const fs::path& folder);
+
+// Whether the case holds on some hosts only (it has a `hosts` file).
+bool OnSomeHostsOnly(const fs::path& folder);
 
 // Why the case does not run on `host` ("linux", "windows", "dos" or "web",
 // the WebAssembly module), or empty when it does. A case that holds on some
@@ -35,6 +69,9 @@ std::vector<std::string> Arguments(const fs::path& folder);
 // some arguments, and the module's command tail is the DOS one, its folder
 // one folder without subfolders.
 std::string WhyNotOn(const fs::path& folder, const std::string& host);
+
+// Whether the case writes its large files with a `generate` script.
+bool Generates(const fs::path& folder);
 
 // The folder to read the case from: the case folder itself, or, for a case
 // with a `generate` script, a copy of it below `work` in which the script
@@ -70,4 +107,4 @@ std::vector<std::string> Check(const fs::path& folder, const Result& result,
 // the disk, so one of the two need only start the other (each such file counts in `*cut`).
 std::vector<std::string> Compare(const Result& onLinux, const Result& other, int* cut);
 
-}  // namespace e2e
+}  // namespace case_folder
