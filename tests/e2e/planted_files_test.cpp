@@ -32,7 +32,7 @@ const std::string kSecret = "secret line\r\n";
 const std::string kKeyed = "[Quillmar V2.5]\r\n";
 
 std::string Expected(const char* caseFolder, const char* file) {
-  return ReadBytes(fs::path(QM_CASES) / caseFolder / file);
+  return ReadBytes(case_folder::Root() / caseFolder / file);
 }
 
 // A legacy option file without companion files, and what its upgrade gives:
@@ -407,7 +407,7 @@ TEST_F(PlantedByAnother, TheKeyFileSpelledLikeTheOptionFileIsTaken) {
   for (const char* name : {"MY.CFG", "MY.COL", "MY.KEY"}) {
     std::string lower = name;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    WriteBytes(folder / lower, ReadBytes(fs::path(QM_CASES) / "leg-v22-companions/in" / name));
+    WriteBytes(folder / lower, ReadBytes(case_folder::Root() / "leg-v22-companions/in" / name));
     Give(folder / lower, owner_, 0644);
   }
   WriteBytes(folder / "MY.KEY", "planted macro\r\n");
