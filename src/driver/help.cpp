@@ -3,6 +3,7 @@
 
 #include "host/host.h"
 #include "textio/abort.h"
+#include "textio/messages.h"
 #include "textio/text_file.h"
 
 #ifndef QM_VERSION

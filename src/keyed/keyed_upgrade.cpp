@@ -8,6 +8,8 @@
 #include "state/file_names.h"
 #include "state/run_state.h"
 #include "textio/abort.h"
+#include "textio/file_system.h"
+#include "textio/messages.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "keyed/sections.h"
 #include "state/file_names.h"
 #include "textio/abort.h"
+#include "textio/file_system.h"
 
 void SetInputAside() {
   Close(G.CfgFile, Loc::kCloseSectioned);

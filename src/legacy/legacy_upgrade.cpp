@@ -8,6 +8,7 @@
 #include "state/run_state.h"
 #include "state/split_path.h"
 #include "textio/abort.h"
+#include "textio/messages.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "textio/abort.h"
+#include "textio/file_system.h"
 
 RunState G;
 
