@@ -15,9 +15,6 @@ void HandleFormats();
 void HandleEnvironments();
 void HandleEditor();
 
-// At the end of the input: the option file is kept as NAME.OLD, or the
-// intermediate file of a legacy upgrade is deleted.
-void SetInputAside();
 // "[Programs]", from ProgramTable with its argument lists' macros rewritten.
 void WritePrograms();
 

@@ -7,9 +7,9 @@
 #include "host/host.h"
 #include "legacy/legacy_upgrade.h"
 #include "state/file_names.h"
+#include "state/run_files.h"
 #include "state/run_state.h"
 #include "textio/abort.h"
-#include "textio/file_system.h"
 #include "textio/messages.h"
 
 namespace {
@@ -56,12 +56,6 @@ void WriteEnvironmentDefaults() {
     Emit("DVIDRVFONTS=%df");
     Emit("DVIDRVGRAPH=%dg");
   }
-}
-
-// Before either companion file is opened: an existing NAME.OLD stops the
-// run here with the legacy file still under its own name.
-void KeepLegacyFile() {
-  RenameFile(G.CfgName, KeptFileName(), Loc::kRenameLegacyToOld);
 }
 
 // Opens a companion file, whose defaults are written when it cannot be: a
@@ -123,9 +117,9 @@ void WriteMouseDefaults() {
 // The sectioned file takes the option file's name and is opened for the
 // keyed upgrade, after its header.
 void SwapInSectionedFile() {
-  PutScratchFileInPlace(
+  PutScratchInPlace(
       {Loc::kCommitScratchLegacy, Loc::kCloseScratchLegacy, Loc::kRenameScratchToSectioned});
-  AssignName(G.CfgFile, G.CfgName);
+  AssignName(G.CfgFile, G.CfgName);  // it served the companion files
   OpenRead(G.CfgFile, host::FileRole::kOptionFile, Loc::kOpenSectioned);
   SkipLine(G.CfgFile);
 }
@@ -134,7 +128,7 @@ void SwapInSectionedFile() {
 
 void CompleteSectionedFile() {
   WriteEnvironmentDefaults();
-  KeepLegacyFile();
+  KeepAsOld(Loc::kRenameLegacyToOld);  // before either companion file is opened
   WriteVideoFromColourFile();
   WriteEditorFromKeyFile();
   WriteMouseDefaults();

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "state/run_files.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
 #include "textio/abort.h"
@@ -51,7 +52,7 @@ void ScanLegacyFile() {
 void StartSecondPass() {
   Close(G.CfgFile, Loc::kCloseLegacyScan);
   OpenRead(G.CfgFile, host::FileRole::kOptionFile, Loc::kReopenLegacy);
-  Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchLegacy);
+  CreateScratch(Loc::kCreateScratchLegacy);
 }
 
 void WriteDirectories() {

@@ -5,7 +5,6 @@
 
 #include "host/host.h"
 #include "textio/abort.h"
-#include "textio/file_system.h"
 
 RunState G;
 
@@ -24,14 +23,6 @@ void ResetRunState() {
   // Memory of an earlier run in this process goes back to its host.
   if (G.FormatTable.entries != nullptr) host::Current().Resize(G.FormatTable.entries, 0);
   G.FormatTable = {};
-}
-
-void PutScratchFileInPlace(const ScratchSteps& steps) {
-  // On the disk before it takes the name, so that a power cut never leaves
-  // the name on a file that is not whole.
-  Commit(G.TmpFile, steps.commit);
-  Close(G.TmpFile, steps.close);
-  RenameFile(G.TmpFile.name, G.CfgName, steps.rename);
 }
 
 void ClearFormats() {

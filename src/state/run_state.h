@@ -79,18 +79,6 @@ void Emit(const Parts&... parts) {
   WriteLine(G.TmpFile, parts...);
 }
 
-// The fixed locations of the three steps that put a finished scratch file
-// in place, one set for each pass that writes one.
-struct ScratchSteps {
-  Loc commit;
-  Loc close;
-  Loc rename;
-};
-
-// The scratch file is complete: it goes on the disk, is closed and takes
-// the option file's name, which nothing holds at that moment.
-void PutScratchFileInPlace(const ScratchSteps& steps);
-
 // Empties every variable, as at the start of the process.
 void ResetRunState();
 
