@@ -2,7 +2,8 @@
 // "[Programs]", the last section of the keyed file, written from
 // ProgramTable once the argument lists' macros are rewritten.
 #include "keyed/keyed_upgrade.h"
-#include "keyed/sections.h"
+#include "keyed/program_table.h"
+#include "state/stage_lines.h"
 
 void WritePrograms() {
   for (int slot = kEditorArgs; slot <= kIndexerArgs; ++slot) RewriteMacros(G.ProgramTable[slot]);

@@ -9,6 +9,7 @@
 #include "state/file_names.h"
 #include "state/run_files.h"
 #include "state/run_state.h"
+#include "state/stage_lines.h"
 #include "textio/abort.h"
 #include "textio/messages.h"
 

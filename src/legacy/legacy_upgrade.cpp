@@ -8,6 +8,7 @@
 #include "state/run_files.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
+#include "state/stage_lines.h"
 #include "textio/abort.h"
 #include "textio/messages.h"
 
