@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The upgrade of one option file: naming, opening, recognition, then the two stages.
 #include "driver/driver.h"
 
 #include "driver/help.h"

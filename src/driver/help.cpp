@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The usage lines, and the help and version that the DOS command line answers.
 #include "driver/help.h"
 
 #include "host/host.h"

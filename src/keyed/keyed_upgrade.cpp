@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The keyed stage in order: the header, the sections, the input retired, "[Programs]".
 #include "keyed/keyed_upgrade.h"
 
 #include <string_view>

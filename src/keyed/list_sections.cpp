@@ -110,7 +110,8 @@ void HandleEditor() {
   std::string_view flags = G.Line;
   std::size_t equals = flags.find('=');
   flags = equals == std::string_view::npos ? flags.substr(0, 5) : flags.substr(equals + 1, 5);
-  auto editorFlags = std::int16_t(std::uint16_t(ParseNumber(flags)) | 0x6000u);
+  constexpr std::uint16_t kFlagsSet = 0x6000;  // bits 13 and 14, set in every value written
+  auto editorFlags = std::int16_t(std::uint16_t(ParseNumber(flags)) | kFlagsSet);
   Write(G.TmpFile, "EditorFlags=");
   WriteNumber(G.TmpFile, editorFlags);
   WriteLine(G.TmpFile);

@@ -15,6 +15,11 @@
 
 namespace {
 
+// The colour bytes that follow the first line of NAME.COL, and the key
+// macros of NAME.KEY, one line each for the keys 0 to 9.
+constexpr int kColours = 63;
+constexpr int kKeyMacros = 10;
+
 void WriteEnvironmentDefaults() {
   Emit("[Environments]");
   Emit("<TeXEnv>");
@@ -81,7 +86,7 @@ void WriteVideoFromColourFile() {
     Emit("[Video]");
     ReadChar(G.CfgFile);  // the byte after the line, whatever it is
     constexpr std::string_view HexDigits = "0123456789ABCDEF";
-    for (int i = 0; i < 63; ++i) {
+    for (int i = 0; i < kColours; ++i) {
       unsigned char colour = ReadChar(G.CfgFile);
       WriteChar(G.TmpFile, HexDigits[colour >> 4]);
       WriteChar(G.TmpFile, HexDigits[colour & 0x0F]);
@@ -97,13 +102,13 @@ void WriteVideoFromColourFile() {
 void WriteEditorFromKeyFile() {
   Emit("[Editor]");
   if (OpenCompanion(KeyFileName().view(), Loc::kOpenKeyFile)) {
-    for (int key = 0; key < 10; ++key) {
+    for (int key = 0; key < kKeyMacros; ++key) {
       ReadLine(G.CfgFile, G.Line);
       Emit(G.Line);
     }
     Close(G.CfgFile, Loc::kCloseKeyFile);
   } else {
-    for (int key = 0; key < 10; ++key) Emit();
+    for (int key = 0; key < kKeyMacros; ++key) Emit();
   }
   Emit("%sc");
   Emit("EDITFLAGS=3340");

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The lines on standard error that say which file a failure is about and why.
 #include "state/diagnostics.h"
 
 #include "host/host.h"

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The renames and the delete of the run: the option file kept as NAME.OLD,
-// the scratch file put in its place, the intermediate file retired.
+// The run's renames and delete: the option file kept or retired, the scratch file put in its place.
 #include "state/run_files.h"
 
 #include "state/file_names.h"

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The message lines on standard output, checked, and the usage lines and
-// the lines on standard error, which are not.
+// The message lines on standard output, the usage lines, and the lines on standard error.
 #include "textio/messages.h"
 
 #include "host/host.h"

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The buffered text file: opening, reading by line and by byte, writing,
-// committing and closing.
+// The buffered text file: opening, reading by line and by byte, writing, committing, closing.
 #include "textio/text_file.h"
 
 #include <cstring>
