@@ -12,6 +12,7 @@
 #include "state/file_names.h"
 #include "state/run_state.h"
 #include "textio/abort.h"
+#include "textio/messages.h"
 #include "textio/text_file.h"
 
 #ifndef QM_VERSION

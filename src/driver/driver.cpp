@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The upgrade of one option file: naming, opening, recognition, then the two stages.
 #include "driver/driver.h"
 
 #include "driver/help.h"
@@ -9,6 +10,8 @@
 #include "state/run_state.h"
 #include "state/split_path.h"
 #include "textio/abort.h"
+#include "textio/file_system.h"
+#include "textio/messages.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
+// The usage lines, and the help and version that the DOS command line answers.
 #include "driver/help.h"
 
 #include "host/host.h"
 #include "textio/abort.h"
+#include "textio/messages.h"
 #include "textio/text_file.h"
 
 #ifndef QM_VERSION

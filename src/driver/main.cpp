@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The entry point of the DOS, Windows and Linux programs: the host, then the command line.
 #include "driver/driver.h"
 
 #if defined(QM_DOS)

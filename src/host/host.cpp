@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The host the run calls, set once by the entry point.
 #include "host/host.h"
 
 namespace host {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The spelling of the files a run makes beside an option file found in another case.
 #include "host/spelling.h"
 
 namespace host {

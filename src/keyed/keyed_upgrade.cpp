@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
+// The keyed stage in order: the header, the sections, the input retired, "[Programs]".
 #include "keyed/keyed_upgrade.h"
 
 #include <string_view>
 
 #include "keyed/sections.h"
 #include "state/diagnostics.h"
-#include "state/file_names.h"
+#include "state/run_files.h"
 #include "state/run_state.h"
+#include "state/stage_lines.h"
 #include "textio/abort.h"
+#include "textio/messages.h"
 
 namespace {
 
@@ -41,8 +44,7 @@ void DispatchSection() {
 // The scratch file gets the keyed header, and the sectioned file is read
 // again from its start, past its header.
 void StartKeyedFile() {
-  AssignName(G.TmpFile, ScratchFileName());
-  Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchKeyed);  // the option file is open
+  CreateScratch(Loc::kCreateScratchKeyed);  // the option file is open
   OpenRead(G.CfgFile, host::FileRole::kOptionFile, Loc::kReopenSectioned);
   SkipLine(G.CfgFile);  // the header, not examined again
   Emit("[Quillmar V2.5]");
@@ -63,10 +65,9 @@ void ConvertSections() {
 void UpgradeKeyed() {
   StartKeyedFile();
   ConvertSections();
-  SetInputAside();
+  RetireInput();
   WritePrograms();
-  PutScratchFileInPlace(
+  PutScratchInPlace(
       {Loc::kCommitScratchKeyed, Loc::kCloseScratchKeyed, Loc::kRenameScratchToKeyed});
-  // The name is on the disk before the run reports success.
-  CommitFolder(G.CfgName, Loc::kCommitFolder);
+  CommitRenames();
 }

@@ -2,12 +2,34 @@
 // The sections whose length is not fixed or whose values become numbered or
 // marked entries.
 #include <cstdint>
+#include <new>
 #include <string_view>
 
+#include "host/host.h"
 #include "keyed/sections.h"
+#include "textio/abort.h"
 #include "textio/number.h"
 
 namespace {
+
+// One more entry of the format table, whose memory is kept from section
+// to section; a run that has no memory left for it ends with the runtime
+// error of a heap overflow.
+void AddFormat(std::string_view entry) {
+  FormatList& table = G.FormatTable;
+  if (table.count == table.room) {
+    std::size_t room = table.room == 0 ? 16 : table.room * 2;
+    void* grown = host::Current().Resize(table.entries, room * sizeof(ShortString));
+    if (grown == nullptr) {  // what is left may still hold this one entry
+      room = table.room + 1;
+      grown = host::Current().Resize(table.entries, room * sizeof(ShortString));
+    }
+    if (grown == nullptr) Abort(kHeapOverflow, Loc::kFormatTable);
+    table.entries = static_cast<ShortString*>(grown);
+    table.room = room;
+  }
+  new (&table.entries[table.count++]) ShortString(entry);
+}
 
 // An upper-case copy (a to z become A to Z).
 ShortString UpStr(std::string_view text) {
@@ -29,7 +51,7 @@ bool StartsBlockOrSection(std::string_view line) {
 
 void HandleFormats() {
   Emit(G.Line);
-  ClearFormats();
+  G.FormatTable.count = 0;  // an earlier section's entries; their memory is kept
   ReadNext();
   while (IsFormatEntry(G.Line)) {
     AddFormat(G.Line.view().substr(7));  // kept to 79 characters
@@ -88,7 +110,8 @@ void HandleEditor() {
   std::string_view flags = G.Line;
   std::size_t equals = flags.find('=');
   flags = equals == std::string_view::npos ? flags.substr(0, 5) : flags.substr(equals + 1, 5);
-  auto editorFlags = std::int16_t(std::uint16_t(ParseNumber(flags)) | 0x6000u);
+  constexpr std::uint16_t kFlagsSet = 0x6000;  // bits 13 and 14, set in every value written
+  auto editorFlags = std::int16_t(std::uint16_t(ParseNumber(flags)) | kFlagsSet);
   Write(G.TmpFile, "EditorFlags=");
   WriteNumber(G.TmpFile, editorFlags);
   WriteLine(G.TmpFile);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The rewriting of the percent macros of the argument lists into their keyed forms.
 #include "keyed/keyed_upgrade.h"
 
 namespace {
@@ -11,9 +12,12 @@ void InsertAfterPair(LongString& S, std::size_t p, char c) {
   S.Insert(at, c);
 }
 
-// The next "%" within the 127 characters after position p.
+// How far the search for the next "%" looks ahead.
+constexpr std::size_t kPercentReach = 127;
+
+// The next "%" within the kPercentReach characters after position p.
 std::size_t NextPercent(const LongString& S, std::size_t p) {
-  std::size_t last = p + 127 < S.size() ? p + 127 : S.size() - 1;
+  std::size_t last = p + kPercentReach < S.size() ? p + kPercentReach : S.size() - 1;
   for (std::size_t i = p + 1; i <= last; ++i)
     if (S[i] == '%') return i;
   return std::string_view::npos;

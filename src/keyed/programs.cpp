@@ -1,20 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The end of the keyed upgrade: the input makes way for the new file, and
-// "[Programs]" is written from ProgramTable.
+// "[Programs]", the last section of the keyed file, written from
+// ProgramTable once the argument lists' macros are rewritten.
 #include "keyed/keyed_upgrade.h"
-#include "keyed/sections.h"
-#include "state/file_names.h"
-#include "textio/abort.h"
-
-void SetInputAside() {
-  Close(G.CfgFile, Loc::kCloseSectioned);
-  if (G.IsV24) {
-    RenameFile(G.CfgName, KeptFileName(), Loc::kRenameSectionedToOld);
-  } else {
-    // The intermediate file of a legacy upgrade; the legacy file is NAME.OLD.
-    DeleteFile(G.CfgName, Loc::kDeleteIntermediate);
-  }
-}
+#include "keyed/program_table.h"
+#include "state/stage_lines.h"
 
 void WritePrograms() {
   for (int slot = kEditorArgs; slot <= kIndexerArgs; ++slot) RewriteMacros(G.ProgramTable[slot]);

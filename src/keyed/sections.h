@@ -3,7 +3,9 @@
 // and returns with Line holding the line after its section.
 #pragma once
 
+#include "keyed/program_table.h"
 #include "state/run_state.h"
+#include "state/stage_lines.h"
 
 void HandleTools();
 void HandleDirectories();
@@ -14,14 +16,3 @@ void HandleOutput();
 void HandleFormats();
 void HandleEnvironments();
 void HandleEditor();
-
-// At the end of the input: the option file is kept as NAME.OLD, or the
-// intermediate file of a legacy upgrade is deleted.
-void SetInputAside();
-// "[Programs]", from ProgramTable with its argument lists' macros rewritten.
-void WritePrograms();
-
-// A program path or argument list, into its ProgramTable slot.
-inline void ReadSlot(Slot slot) {
-  ReadLine(G.CfgFile, G.ProgramTable[slot], kSlotCapacity);
-}

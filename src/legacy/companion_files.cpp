@@ -7,10 +7,18 @@
 #include "host/host.h"
 #include "legacy/legacy_upgrade.h"
 #include "state/file_names.h"
+#include "state/run_files.h"
 #include "state/run_state.h"
+#include "state/stage_lines.h"
 #include "textio/abort.h"
+#include "textio/messages.h"
 
 namespace {
+
+// The colour bytes that follow the first line of NAME.COL, and the key
+// macros of NAME.KEY, one line each for the keys 0 to 9.
+constexpr int kColours = 63;
+constexpr int kKeyMacros = 10;
 
 void WriteEnvironmentDefaults() {
   Emit("[Environments]");
@@ -56,12 +64,6 @@ void WriteEnvironmentDefaults() {
   }
 }
 
-// Before either companion file is opened: an existing NAME.OLD stops the
-// run here with the legacy file still under its own name.
-void KeepLegacyFile() {
-  RenameFile(G.CfgName, KeptFileName(), Loc::kRenameLegacyToOld);
-}
-
 // Opens a companion file, whose defaults are written when it cannot be: a
 // missing one says nothing, one the host refused says which and why, on
 // standard error (standard output stays as it is).
@@ -84,7 +86,7 @@ void WriteVideoFromColourFile() {
     Emit("[Video]");
     ReadChar(G.CfgFile);  // the byte after the line, whatever it is
     constexpr std::string_view HexDigits = "0123456789ABCDEF";
-    for (int i = 0; i < 63; ++i) {
+    for (int i = 0; i < kColours; ++i) {
       unsigned char colour = ReadChar(G.CfgFile);
       WriteChar(G.TmpFile, HexDigits[colour >> 4]);
       WriteChar(G.TmpFile, HexDigits[colour & 0x0F]);
@@ -100,13 +102,13 @@ void WriteVideoFromColourFile() {
 void WriteEditorFromKeyFile() {
   Emit("[Editor]");
   if (OpenCompanion(KeyFileName().view(), Loc::kOpenKeyFile)) {
-    for (int key = 0; key < 10; ++key) {
+    for (int key = 0; key < kKeyMacros; ++key) {
       ReadLine(G.CfgFile, G.Line);
       Emit(G.Line);
     }
     Close(G.CfgFile, Loc::kCloseKeyFile);
   } else {
-    for (int key = 0; key < 10; ++key) Emit();
+    for (int key = 0; key < kKeyMacros; ++key) Emit();
   }
   Emit("%sc");
   Emit("EDITFLAGS=3340");
@@ -121,9 +123,9 @@ void WriteMouseDefaults() {
 // The sectioned file takes the option file's name and is opened for the
 // keyed upgrade, after its header.
 void SwapInSectionedFile() {
-  PutScratchFileInPlace(
+  PutScratchInPlace(
       {Loc::kCommitScratchLegacy, Loc::kCloseScratchLegacy, Loc::kRenameScratchToSectioned});
-  AssignName(G.CfgFile, G.CfgName);
+  AssignName(G.CfgFile, G.CfgName);  // it served the companion files
   OpenRead(G.CfgFile, host::FileRole::kOptionFile, Loc::kOpenSectioned);
   SkipLine(G.CfgFile);
 }
@@ -132,7 +134,7 @@ void SwapInSectionedFile() {
 
 void CompleteSectionedFile() {
   WriteEnvironmentDefaults();
-  KeepLegacyFile();
+  KeepAsOld(Loc::kRenameLegacyToOld);  // before either companion file is opened
   WriteVideoFromColourFile();
   WriteEditorFromKeyFile();
   WriteMouseDefaults();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The translation of the tool arguments' "$x" placeholders into their "%" forms.
 #include <string_view>
 
 #include "legacy/legacy_upgrade.h"

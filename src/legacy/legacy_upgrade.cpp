@@ -5,11 +5,25 @@
 
 #include <string_view>
 
+#include "state/run_files.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
+#include "state/stage_lines.h"
 #include "textio/abort.h"
+#include "textio/messages.h"
 
 namespace {
+
+// The lines of the legacy layout that the upgrade counts by, numbered from
+// 1 as in a version 2.1 or 2.2 file. The version 2.3 variant has one line
+// more, the drive letter, as line 8, and every later line one further down.
+constexpr int kDirectoryLists = 6;   // lines 2 to 7, after the path list
+constexpr int kDriveLine = 8;        // the drive letter of the version 2.3 variant
+constexpr int kTeXProgramLine = 10;  // its drive is the drive letter of 2.1 and 2.2
+constexpr int kDvipsConfigLine = 25;
+// "[Names]" 1 to 5 are copied: the editor program, the internal-editor
+// switch, the TeX, previewer and printer programs.
+constexpr int kNamesCopied = 5;
 
 void CopyLine() {
   ReadNext();
@@ -27,20 +41,19 @@ LongString Extend(std::string_view X, std::string_view T) {
 // The first pass: the version 2.3 variant, the drive letter and the dvips
 // configuration. It starts after line 1, where recognition stopped.
 void ScanLegacyFile() {
-  for (int i = 0; i < 7; ++i) ReadNext();  // lines 2 to 8
+  for (int line = 2; line <= kDriveLine; ++line) ReadNext();
   G.V23Layout = G.Line.size() == 1;
   if (G.V23Layout) {
     G.DriveLetter = G.Line[0];
-    SkipLine(G.CfgFile);
+    SkipLine(G.CfgFile);  // the lines below are counted one further down
     WriteMessage(ShownName(G.CfgName), " is assumed to have Quillmar V2.3-config format");
   }
-  ReadNext();
-  ReadNext();
+  for (int line = kDriveLine + 1; line <= kTeXProgramLine; ++line) ReadNext();
   if (!G.V23Layout) {
-    // Line 10, the TeX program: its drive, as written.
+    // The TeX program: its drive, as written.
     G.DriveLetter = G.Line.size() >= 2 && G.Line[1] == ':' ? G.Line[0] : 'C';
   }
-  for (int i = 0; i < 14; ++i) SkipLine(G.CfgFile);
+  for (int line = kTeXProgramLine + 1; line < kDvipsConfigLine; ++line) SkipLine(G.CfgFile);
   ReadLine(G.CfgFile, G.DvipsConfig);
   G.HasDvips = !G.DvipsConfig.empty();
 }
@@ -50,7 +63,7 @@ void ScanLegacyFile() {
 void StartSecondPass() {
   Close(G.CfgFile, Loc::kCloseLegacyScan);
   OpenRead(G.CfgFile, host::FileRole::kOptionFile, Loc::kReopenLegacy);
-  Create(G.TmpFile, G.CfgFile, Loc::kCreateScratchLegacy);
+  CreateScratch(Loc::kCreateScratchLegacy);
 }
 
 void WriteDirectories() {
@@ -62,14 +75,14 @@ void WriteDirectories() {
     G.Line.Append(G.DvipsConfig);
   }
   Emit(G.Line);
-  for (int i = 0; i < 6; ++i) CopyLine();
+  for (int i = 0; i < kDirectoryLists; ++i) CopyLine();
   Emit(std::string_view(&G.DriveLetter, 1));
   if (G.V23Layout) SkipLine(G.CfgFile);  // the drive letter line
 }
 
 void WriteNames() {
   Emit("[Names]");
-  for (int i = 0; i < 5; ++i) CopyLine();  // the last is the printer program
+  for (int i = 0; i < kNamesCopied; ++i) CopyLine();  // the last is the printer program
   if (G.HasDvips) {
     // A DOS path, split with the DOS capacities on every host.
     DosDirString programDir;

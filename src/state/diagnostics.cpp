@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
+// The lines on standard error that say which file a failure is about and why.
 #include "state/diagnostics.h"
 
 #include "host/host.h"
 #include "state/file_names.h"
 #include "state/run_state.h"
 #include "textio/abort.h"
+#include "textio/messages.h"
 #include "textio/text_file.h"
 
 namespace {

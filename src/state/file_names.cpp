@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The names of the run's files, built from the option file's Dir, Name and Ext.
 #include "state/file_names.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The run's state: the one set of variables every stage reads and writes in
-// turn.
+// turn, grouped by the part of the run that owns it (the run's files, the
+// legacy stage, the keyed stage). Each field says who sets it and who reads
+// it. The stages' line helpers are in state/stage_lines.h.
 #pragma once
 
 #include <cstddef>
@@ -16,86 +18,62 @@ using DosDirString = Bounded<67>;
 using NameString = Bounded<8>;
 using ExtString = Bounded<4>;
 
-// ProgramTable slots.
-enum Slot {
-  kEditorProgram = 0,
-  kTeXProgram = 1,
-  kPreviewerProgram = 2,
-  kDraftPrinterProgram = 3,
-  kFinalPrinterProgram = 4,
-  kEditorArgs = 5,
-  kTeXArgs = 6,
-  kPreviewerArgs = 7,
-  kDraftPrinterArgs = 8,
-  kFinalPrinterArgs = 9,
-  kMFjobArgs = 10,
-  kIndexerArgs = 11,
-  kSlots = 12,
-};
-
-// Program paths and argument lists are read with this capacity.
-inline constexpr std::size_t kSlotCapacity = 79;
-
 // The entries of one "[Formats]" section, as many as memory holds: the one
-// part of the state that grows with the input.
+// part of the state that grows with the input (keyed/list_sections.cpp
+// grows it).
 struct FormatList {
   ShortString* entries = nullptr;  // memory the host gives
   std::size_t count = 0;
   std::size_t room = 0;
 };
 
-// Every member starts as zero (the drive letter is set when the run
-// starts), so that the state needs no bytes of its own in the program file.
+// The slots of ProgramTable, which keyed/program_table.h names.
+inline constexpr std::size_t kProgramSlots = 12;
+
+// Every member starts as zero, so that the state needs no bytes of its own
+// in the program file.
 struct RunState {
-  // The option file's name and its parts, set once when the run starts.
-  PathString CfgName;
+  // Both stages. The line last read: set by every read of the file being
+  // converted (ReadNext); read by the stage that read it. After each
+  // section handler of the keyed stage it holds the next section's header.
+  LongString Line;
+
+  // The run's files. Set by the driver when it names them (NameFiles),
+  // from the name as typed; read by state/file_names.h, which builds the
+  // other names from Dir, Name and Ext, and by the diagnostics.
+  PathString CfgName;  // Dir Name Ext; also read by state/run_files.h
   DirString Dir;
   NameString Name;
   ExtString Ext;
+  // Named and opened by the driver, read by the driver and each stage in
+  // turn (the legacy stage also reads the companion files through it, then
+  // opens it on the sectioned file); closed, kept as NAME.OLD or deleted
+  // by state/run_files.h.
   TextFile CfgFile;
+  // Named by the driver; created, put on the disk and moved to CfgName by
+  // state/run_files.h for each stage, which writes it (Emit).
   TextFile TmpFile;
-  LongString Line;
+  // Set by the driver's recognition of the first line; read by the driver
+  // (the legacy stage runs when it is not set) and by state/run_files.h
+  // (the input is kept as NAME.OLD when set, deleted when not).
   bool IsV24 = false;
-  bool V23Layout = false;
-  bool HasDvips = false;
-  char DriveLetter = 0;
-  ShortString DvipsConfig;
-  // Read with capacity 79; the argument lists grow to at most 105 characters
-  // when their macros are rewritten.
-  LongString ProgramTable[kSlots];
+
+  // The legacy stage's. Set by its first pass (ScanLegacyFile).
+  bool V23Layout = false;   // read by its second pass and the report of -v
+  bool HasDvips = false;    // read by its second pass and "<FinalEnv>"
+  char DriveLetter = 0;     // read by its second pass, "[Directories]"
+  ShortString DvipsConfig;  // read by its second pass and "<FinalEnv>"
+
+  // The keyed stage's. Filled by the section handlers (ReadSlot), read and
+  // lengthened by WritePrograms: the argument lists grow to at most 105
+  // characters when their macros are rewritten.
+  LongString ProgramTable[kProgramSlots];
+  // Filled and read by HandleFormats, one section at a time.
   FormatList FormatTable;
 };
 
 extern RunState G;
 
-// The next line of the file being converted, into Line.
-inline void ReadNext() {
-  ReadLine(G.CfgFile, G.Line);
-}
-
-// One line of the file being written.
-template <typename... Parts>
-void Emit(const Parts&... parts) {
-  WriteLine(G.TmpFile, parts...);
-}
-
-// The fixed locations of the three steps that put a finished scratch file
-// in place, one set for each pass that writes one.
-struct ScratchSteps {
-  Loc commit;
-  Loc close;
-  Loc rename;
-};
-
-// The scratch file is complete: it goes on the disk, is closed and takes
-// the option file's name, which nothing holds at that moment.
-void PutScratchFileInPlace(const ScratchSteps& steps);
-
-// Empties every variable, as at the start of the process.
+// Empties every variable, as at the start of the process; the memory of
+// the format table goes back to the host.
 void ResetRunState();
-
-// Empties the format table; its memory is kept for the next section.
-void ClearFormats();
-// One more format entry; a run that has no memory left for it ends with
-// the runtime error of a heap overflow.
-void AddFormat(std::string_view entry);

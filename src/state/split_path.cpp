@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Where the folder part of a path ends, for SplitPath.
 #include "state/split_path.h"
 
 std::size_t FolderEnd(std::string_view path, std::string_view separators) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The one end of a run, and the runtime-error line of a failed file operation.
 #include "textio/abort.h"
 
 #include <cstddef>

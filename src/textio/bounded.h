@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/host.h"
+
 // Storage that lines are moved in and out of in blocks has this many spare
 // bytes past its end, so that the last block may run over.
 inline constexpr std::size_t kBlockSlack = 16;
@@ -73,6 +75,8 @@ class Bounded {
 
 using ShortString = Bounded<79>;
 using LongString = Bounded<255>;
+// A whole file name, folder included.
+using PathString = Bounded<host::kMaxName>;
 
 // A line composed by concatenation, cut at 255 characters.
 template <typename... Parts>

@@ -5,6 +5,10 @@
 // the low word the step. A read or write that fails reports the location of
 // the open or create that began the stream it belongs to; a write that only
 // reaches the disk when the file is closed reports the close.
+//
+// The codes never change: they are printed in runtime-error lines that
+// users and their scripts match. A new step takes a new code, a step that
+// goes keeps its code unused, and a step that moves keeps the code it has.
 #pragma once
 
 #include <cstdint>

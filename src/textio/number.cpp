@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The number syntax of the option files, parsed into a signed 16-bit value.
 #include "textio/number.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The buffered text file: opening, reading by line and by byte, writing, committing, closing.
 #include "textio/text_file.h"
 
 #include <cstring>
@@ -62,10 +63,6 @@ void AssignName(TextFile& file, std::string_view name) {
   file.name.Assign(name);
 }
 
-int OpenFolder(std::string_view name) {
-  return Host().OpenFolder(name);
-}
-
 int OpenGuarded(TextFile& file, host::FileRole role, Loc loc) {
   CloseIfOpen(file, loc);
   host::Handle handle = 0;
@@ -98,21 +95,6 @@ void Close(TextFile& file, Loc loc) {
   file.mode = TextFile::Mode::kClosed;
   int error = Host().Close(file.handle);
   file.handle = 0;
-  if (error != 0) Abort(error, loc);
-}
-
-void RenameFile(std::string_view from, std::string_view to, Loc loc) {
-  int error = Host().Rename(from, to);
-  if (error != 0) Abort(error, loc);
-}
-
-void DeleteFile(std::string_view name, Loc loc) {
-  int error = Host().Delete(name);
-  if (error != 0) Abort(error, loc);
-}
-
-void CommitFolder(std::string_view name, Loc loc) {
-  int error = Host().CommitFolder(name);
   if (error != 0) Abort(error, loc);
 }
 
@@ -172,33 +154,4 @@ void WriteNumber(TextFile& file, int value) {
   } while (magnitude != 0);
   if (value < 0) digits[--n] = '-';
   Write(file, {digits + n, sizeof digits - n});
-}
-
-PathString ShownName(std::string_view name) {
-  PathString shown = name;
-  Host().ShowName(shown.storage(), shown.size());
-  return shown;
-}
-
-void WriteMessageLine(std::string_view line) {
-  LongString text = line;
-  // The CR LF is not part of the 255 characters of the line.
-  char out[LongString::kCapacity + 2];
-  std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
-  out[n] = '\r';
-  out[n + 1] = '\n';
-  int error = Host().WriteStdout({out, n + 2});
-  if (error != 0) Abort(error, Loc::kWriteStdout);
-}
-
-#if defined(QM_OPTIONS)
-void DiagnoseLine(std::string_view name, std::string_view cause) {
-  Host().WriteDiagnostic(ShownName(name).view(), cause);
-}
-#endif
-
-void WriteUnchecked(std::string_view line) {
-  Host().WriteStdout(line);
-  Host().WriteStdout("\r\n");
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Text files in the DOS convention: lines end with CR LF, a Ctrl-Z or the
-// end of the file ends the text. Every operation either succeeds or ends
-// the run with the runtime-error line; only the guarded open reports back.
+// Buffered text files in the DOS convention: lines end with CR LF, a Ctrl-Z
+// or the end of the file ends the text. Every operation either succeeds or
+// ends the run with the runtime-error line; only the guarded open reports
+// back. The operations on files by name are in textio/file_system.h, the
+// lines on standard output in textio/messages.h.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +22,6 @@ inline constexpr unsigned char kCtrlZ = 0x1A;
 #ifndef QM_TEXT_BUFFER_SIZE
 #define QM_TEXT_BUFFER_SIZE (256 * 1024)
 #endif
-
-// A whole file name, folder included.
-using PathString = Bounded<host::kMaxName>;
 
 // Every member starts as zero, so that the run's state needs no bytes of
 // its own in the program file.
@@ -47,9 +46,6 @@ void ForgetFile(TextFile& file);
 // Gives a closed file its name.
 void AssignName(TextFile& file, std::string_view name);
 
-// Opens the folder that holds the file `name`, where the run then works.
-// Guarded: gives the DOS error number, 0 on success.
-int OpenFolder(std::string_view name);
 // Opens for reading as `role` (what the file is to the run), closing the
 // file first if it is open. Guarded: gives the DOS error number, 0 on
 // success, and never ends the run.
@@ -64,11 +60,6 @@ void Create(TextFile& file, const TextFile& like, Loc loc);
 void Commit(TextFile& file, Loc loc);
 // Closes the file, writing out what is buffered for it.
 void Close(TextFile& file, Loc loc);
-
-void RenameFile(std::string_view from, std::string_view to, Loc loc);
-void DeleteFile(std::string_view name, Loc loc);
-// Puts the renames and deletes in the folder of the file `name` on the disk.
-void CommitFolder(std::string_view name, Loc loc);
 
 // The next line, at most `capacity` characters of it; the rest of the line
 // is skipped. Only CR ends a line (with the LF after it); at the end of the
@@ -129,29 +120,3 @@ void WriteLine(TextFile& file, const Parts&... parts) {
   (WritePart(file, parts, room), ...);
   Write(file, "\r\n");
 }
-
-// A DOS name as a message shows it to the user.
-PathString ShownName(std::string_view name);
-
-// A message line on standard output; a failed write ends the run.
-void WriteMessageLine(std::string_view line);
-template <typename... Parts>
-void WriteMessage(const Parts&... parts) {
-  WriteMessageLine(Join(parts...));
-}
-// A line on standard error about the file `name` (as typed, shown as a
-// message shows it) and the cause, where the host has such a stream. The
-// DOS program and the page's module have none: there it is nothing, and
-// costs no byte of their room.
-#if defined(QM_OPTIONS)
-void DiagnoseLine(std::string_view name, std::string_view cause);
-template <typename... Parts>
-void Diagnose(std::string_view name, const Parts&... cause) {
-  DiagnoseLine(name, Join(cause...));
-}
-#else
-template <typename... Parts>
-void Diagnose(std::string_view /*name*/, const Parts&... /*cause*/) {}
-#endif
-// The usage lines: their writes are not checked.
-void WriteUnchecked(std::string_view line);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/memory_host.h"
+#include "textio/file_system.h"
 
 namespace {
 

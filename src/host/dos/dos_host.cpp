@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The upgrade's file operations made of DOS calls.
 #include "host/dos/dos_host.h"
 
 namespace host {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The DOS calls made through int 21h.
 #include "host/dos/dos_int21.h"
 
 #include <cstddef>

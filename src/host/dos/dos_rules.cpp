@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The DOS host's rules that need no DOS: error numbers, true names, the command tail, the arena.
 #include "host/dos/dos_rules.h"
 
 #include "host/host.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The folder in the module's memory that the page lays out and reads back.
 #include "host/wasm/wasm_host.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The upgrade's file operations on Windows, as a native console program.
 #include "host/windows/windows_host.h"
 
 #include <windows.h>

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The checked file operations by name: open the folder, rename, delete, commit the folder.
+#include "textio/file_system.h"
+
+#include "host/host.h"
+#include "textio/abort.h"
+
+int OpenFolder(std::string_view name) {
+  return host::Current().OpenFolder(name);
+}
+
+void RenameFile(std::string_view from, std::string_view to, Loc loc) {
+  int error = host::Current().Rename(from, to);
+  if (error != 0) Abort(error, loc);
+}
+
+void DeleteFile(std::string_view name, Loc loc) {
+  int error = host::Current().Delete(name);
+  if (error != 0) Abort(error, loc);
+}
+
+void CommitFolder(std::string_view name, Loc loc) {
+  int error = host::Current().CommitFolder(name);
+  if (error != 0) Abort(error, loc);
+}

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// The checked operations on files by their names and on the folder that
+// holds them: each one either succeeds or ends the run with the
+// runtime-error line; only the opening of the folder reports back.
+#pragma once
+
+#include <string_view>
+
+#include "textio/location.h"
+
+// Opens the folder that holds the file `name`, where the run then works.
+// Guarded: gives the DOS error number, 0 on success.
+int OpenFolder(std::string_view name);
+
+// Renames and deletes are applied to closed files only.
+void RenameFile(std::string_view from, std::string_view to, Loc loc);
+void DeleteFile(std::string_view name, Loc loc);
+// Puts the renames and deletes in the folder of the file `name` on the disk.
+void CommitFolder(std::string_view name, Loc loc);
