@@ -43,10 +43,12 @@ class SyscallFaults : public ::testing::Test {
 const char* const kProbed[] = {
     "open",        "open64",    "openat",        "openat64",     "write",           "read",
     "fstat",       "fstat64",   "fstatat_empty", "fchown",       "fchmod",          "ftruncate",
-    "ftruncate64", "fsetxattr", "fgetxattr",     "fremovexattr", "fsync",           "fdatasync",
+    "ftruncate64", "fsetxattr", "fgetxattr",     "fremovexattr", "fcntl",           "fcntl64",
+    "fcntl_dupfd", "dup",       "dup2",          "dup3",         "fsync",           "fdatasync",
     "close",       "stat",      "stat64",        "lstat",        "lstat64",         "fstatat",
     "fstatat64",   "rename",    "renameat",      "renameat2",    "renameat2_plain", "link",
-    "linkat",      "unlink",    "unlinkat"};
+    "linkat",      "unlink",    "unlinkat",      "setgroups",    "setresgid",       "setresuid",
+    "capget"};
 
 Outcome RunProbe(const std::string& faults, const fs::path& dir) {
   return RunBinary("/usr/bin/env",
@@ -79,7 +81,8 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
       "open:*:EIO:a,open:*:EIO:b,open:*:EIO:c,open:*:EIO:d,rename:*:EIO,renameat2:*:EIO,"
       "link:*:EIO,unlink:*:EIO,fsync:*:EIO,close:*:EIO,write:*:EIO,read:*:EIO,fstat:*:EIO,"
       "stat:*:EIO,fchown:*:EIO,fchmod:*:EIO,ftruncate:*:EIO,fgetxattr:*:EIO,fsetxattr:*:EIO,"
-      "fremovexattr:*:EIO",
+      "fremovexattr:*:EIO,fcntl:*:EIO,dup:*:EIO,setgroups:*:EIO,setresgid:*:EIO,setresuid:*:EIO,"
+      "capget:*:EIO",
       families.path());
   EXPECT_EQ(0, outcome.status);
   std::map<std::string, int> all;
@@ -87,12 +90,16 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
   EXPECT_EQ(ProbeLines(all), outcome.out);
 
   TempDir forms;
-  outcome = RunProbe("openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT", forms.path());
+  outcome = RunProbe(
+      "openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT,fcntl64:*:EIO,dup3:*:EIO",
+      forms.path());
   EXPECT_EQ(0, outcome.status);
   // The file openat did not make is not there to rename.
   EXPECT_EQ(ProbeLines({{"openat", EIO},
                         {"linkat", EPERM},
                         {"fstat64", EIO},
+                        {"fcntl64", EIO},
+                        {"dup3", EIO},
                         {"renameat2", ENOENT},
                         {"unlinkat", ENOENT}}),
             outcome.out);

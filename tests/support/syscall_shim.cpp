@@ -10,7 +10,11 @@
 //           flags), link (link, linkat), unlink (unlink, unlinkat), fsync (fsync, fdatasync),
 //           close, write, read, fstat (fstat, fstat64, and fstatat of an empty name), stat (stat,
 //           lstat, their 64 forms, and fstatat, fstatat64, newfstatat of a name), fchown, fchmod,
-//           ftruncate (and ftruncate64), fgetxattr, fsetxattr, fremovexattr
+//           ftruncate (and ftruncate64), fgetxattr, fsetxattr, fremovexattr,
+//           fcntl (fcntl, fcntl64, but for the commands that duplicate),
+//           dup (dup, dup2, dup3, and fcntl's F_DUPFD and F_DUPFD_CLOEXEC),
+//           setgroups, setresgid, setresuid, capget (capget, and syscall
+//           with SYS_capget)
 //   WHICH   the count of the call to fail, from 1, among the calls of that
 //           family (and NAME) over the whole run; "*" fails every one
 //   ACTION  an errno name (EIO, EINTR, ENXIO, ...): the call fails with it,
@@ -27,10 +31,17 @@
 // QM_FAULT_LOG, when set, names a file to which each failed call is added
 // as a line "FAMILY NAME", and, as the process ends, each folder it still
 // has open as a line "open-folder PATH".
+//
+// QM_FAULT_TRACE="FAMILY,FAMILY,..." adds each call of those families to
+// that file, failed or not, as it is made: a line "call FAMILY NAME" (and
+// " OTHER" for the new name of a rename or a link), NAME the last part of
+// the path or of the descriptor's path, or "<dir>" for a folder.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdarg.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -73,11 +84,12 @@ constexpr ErrnoName kErrnoNames[] = {
 
 // The families, and the functions a rule may name alone.
 constexpr const char* kKnown[] = {
-    "open",        "open64",    "openat",    "openat64",    "rename", "renameat",  "renameat2",
-    "link",        "linkat",    "unlink",    "unlinkat",    "fsync",  "fdatasync", "close",
-    "write",       "read",      "fstat",     "fstat64",     "stat",   "stat64",    "lstat",
-    "lstat64",     "fstatat",   "fstatat64", "newfstatat",  "fchown", "fchmod",    "ftruncate",
-    "ftruncate64", "fgetxattr", "fsetxattr", "fremovexattr"};
+    "open",        "open64",    "openat",    "openat64",     "rename",    "renameat",  "renameat2",
+    "link",        "linkat",    "unlink",    "unlinkat",     "fsync",     "fdatasync", "close",
+    "write",       "read",      "fstat",     "fstat64",      "stat",      "stat64",    "lstat",
+    "lstat64",     "fstatat",   "fstatat64", "newfstatat",   "fchown",    "fchmod",    "ftruncate",
+    "ftruncate64", "fgetxattr", "fsetxattr", "fremovexattr", "fcntl",     "fcntl64",   "dup",
+    "dup2",        "dup3",      "setgroups", "setresgid",    "setresuid", "capget"};
 
 bool Known(const char* name) {
   for (const char* known : kKnown)
@@ -186,11 +198,43 @@ void Log(const Rule& rule, const char* path) {
   }
 }
 
+// Whether QM_FAULT_TRACE names `family`.
+bool Traced(const char* family) {
+  const char* traced = std::getenv("QM_FAULT_TRACE");
+  std::size_t length = std::strlen(family);
+  for (const char* at = traced; at != nullptr && *at != '\0'; at = std::strchr(at, ',')) {
+    if (*at == ',') ++at;
+    if (std::strncmp(at, family, length) == 0 && (at[length] == ',' || at[length] == '\0'))
+      return true;
+  }
+  return false;
+}
+
+void Trace(const char* family, const char* path, const char* other, int fd) {
+  const char* file = std::getenv("QM_FAULT_LOG");
+  if (file == nullptr || !Traced(family)) return;
+  char linked[4096] = "-";
+  if (path == nullptr && fd >= 0) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(proc, linked, sizeof linked - 1);
+    if (n >= 0) linked[n] = '\0';
+    if (IsFolder(fd)) std::strcpy(linked, "<dir>");
+    path = linked;
+  }
+  if (FILE* log = std::fopen(file, "a")) {
+    std::fprintf(log, "call %s %s%s%s\n", family, path != nullptr ? LastPart(path) : "-",
+                 other != nullptr ? " " : "", other != nullptr ? LastPart(other) : "");
+    std::fclose(log);
+  }
+}
+
 // The rule that fails this call, or null: counts the call for each rule of
 // its family, or of this very function, whose name matches.
 const Rule* Fault(const char* family, const char* function, const char* path,
                   const char* other = nullptr, int fd = -1) {
   ReadRules();
+  Trace(family, path, other, fd);
   const Rule* chosen = nullptr;
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
@@ -489,6 +533,105 @@ int fremovexattr(int fd, const char* name) noexcept {
   if (const Rule* rule = Fault("fremovexattr", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fremovexattr);
   return real(fd, name);
+}
+
+}  // extern "C"
+
+namespace {
+// The command's argument, whichever type it has, passed on as it came.
+template <typename F>
+int CallFcntl(F real, int fd, int cmd, va_list args) {
+  void* arg = va_arg(args, void*);
+  return real(fd, cmd, arg);
+}
+
+// A duplicating command counts as a dup alone, whatever function made it.
+const char* FcntlFamily(int cmd) {
+  return cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC ? "dup" : "fcntl";
+}
+}  // namespace
+
+extern "C" {
+
+int fcntl(int fd, int cmd, ...) {
+  const char* family = FcntlFamily(cmd);
+  const char* function = family[0] == 'd' ? family : __func__;
+  if (const Rule* rule = Fault(family, function, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fcntl);
+  va_list args;
+  va_start(args, cmd);
+  int result = CallFcntl(real, fd, cmd, args);
+  va_end(args);
+  return result;
+}
+
+int fcntl64(int fd, int cmd, ...) {
+  const char* family = FcntlFamily(cmd);
+  const char* function = family[0] == 'd' ? family : __func__;
+  if (const Rule* rule = Fault(family, function, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fcntl64);
+  va_list args;
+  va_start(args, cmd);
+  int result = CallFcntl(real, fd, cmd, args);
+  va_end(args);
+  return result;
+}
+
+int dup(int fd) noexcept {
+  if (const Rule* rule = Fault("dup", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(dup);
+  return real(fd);
+}
+
+int dup2(int fd, int to) noexcept {
+  if (const Rule* rule = Fault("dup", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(dup2);
+  return real(fd, to);
+}
+
+int dup3(int fd, int to, int flags) noexcept {
+  if (const Rule* rule = Fault("dup", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(dup3);
+  return real(fd, to, flags);
+}
+
+int setgroups(size_t size, const gid_t* groups) noexcept {
+  if (const Rule* rule = Fault("setgroups", __func__, nullptr)) return Fail(rule);
+  static auto real = REAL(setgroups);
+  return real(size, groups);
+}
+
+int setresgid(gid_t real_, gid_t effective, gid_t saved) noexcept {
+  if (const Rule* rule = Fault("setresgid", __func__, nullptr)) return Fail(rule);
+  static auto real = REAL(setresgid);
+  return real(real_, effective, saved);
+}
+
+int setresuid(uid_t real_, uid_t effective, uid_t saved) noexcept {
+  if (const Rule* rule = Fault("setresuid", __func__, nullptr)) return Fail(rule);
+  static auto real = REAL(setresuid);
+  return real(real_, effective, saved);
+}
+
+int capget(void* header, void* data) {
+  if (const Rule* rule = Fault("capget", __func__, nullptr)) return Fail(rule);
+  static auto real = Real<int (*)(void*, void*)>("capget");
+  return real(header, data);
+}
+
+// The C library's syscall() passes six arguments on whatever the call
+// takes; so does this one.
+long syscall(long number, ...) noexcept {
+  va_list args;
+  va_start(args, number);
+  long a[6];
+  for (long& arg : a) arg = va_arg(args, long);
+  va_end(args);
+  if (number == SYS_capget) {
+    if (const Rule* rule = Fault("capget", "capget", nullptr)) return Fail(rule);
+  }
+  static auto real = REAL(syscall);
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 }  // extern "C"
