@@ -23,7 +23,9 @@
 //           stores nothing and returns 0; "fresh-ino" (link only): the link
 //           is made, and the new name shows an inode number of its own to
 //           every stat of it until it is removed, as on a file system
-//           without stable inode numbers
+//           without stable inode numbers; "none" (capget only): the call
+//           works and tells of no capability at all, as after a change of
+//           user that dropped them
 //   NAME    only calls on a file of that name (the last part of the path, or
 //           of the descriptor's path) count; "<dir>" matches a descriptor of
 //           a folder
@@ -53,7 +55,7 @@
 
 namespace {
 
-enum Action { kErrno, kShort, kZero, kFreshIno };
+enum Action { kErrno, kShort, kZero, kFreshIno, kNone };
 
 struct Rule {
   char family[16];
@@ -101,6 +103,7 @@ bool ParseAction(const char* text, Rule* rule) {
   if (std::strcmp(text, "short") == 0) return rule->action = kShort, true;
   if (std::strcmp(text, "zero") == 0) return rule->action = kZero, true;
   if (std::strcmp(text, "fresh-ino") == 0) return rule->action = kFreshIno, true;
+  if (std::strcmp(text, "none") == 0) return rule->action = kNone, true;
   for (const ErrnoName& e : kErrnoNames) {
     if (std::strcmp(text, e.name) == 0) {
       rule->action = kErrno;
@@ -613,8 +616,16 @@ int setresuid(uid_t real_, uid_t effective, uid_t saved) noexcept {
   return real(real_, effective, saved);
 }
 
+// The capability sets of a capget that tells of none: three words in each of
+// the two parts of version 3.
+int NoCapabilities(void* data) {
+  if (data != nullptr) std::memset(data, 0, 2 * 3 * sizeof(unsigned));
+  return 0;
+}
+
 int capget(void* header, void* data) {
-  if (const Rule* rule = Fault("capget", __func__, nullptr)) return Fail(rule);
+  if (const Rule* rule = Fault("capget", __func__, nullptr))
+    return rule->action == kNone ? NoCapabilities(data) : Fail(rule);
   static auto real = Real<int (*)(void*, void*)>("capget");
   return real(header, data);
 }
@@ -628,7 +639,8 @@ long syscall(long number, ...) noexcept {
   for (long& arg : a) arg = va_arg(args, long);
   va_end(args);
   if (number == SYS_capget) {
-    if (const Rule* rule = Fault("capget", "capget", nullptr)) return Fail(rule);
+    if (const Rule* rule = Fault("capget", "capget", nullptr))
+      return rule->action == kNone ? NoCapabilities(reinterpret_cast<void*>(a[1])) : Fail(rule);
   }
   static auto real = REAL(syscall);
   return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
