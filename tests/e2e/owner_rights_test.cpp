@@ -264,6 +264,30 @@ TEST_F(OwnersRights, ALowLimitOfOpenFilesStillUpgradesWithTheOwnersRights) {
   ExpectCaseResult(kSectioned, outcome, home);
 }
 
+// Started with standard input closed and no /dev/null to put there, the run
+// may get descriptor 0 for its folder (the one opened again with the owner's
+// rights): it is let go by the end as any other.
+TEST_F(OwnersRights, AFolderAtDescriptorZeroIsNotLeftOpen) {
+  const fs::path home = Home(kSectioned, owner_, ownerGroup_);
+  TempDir logs;
+  const fs::path log = logs.path() / "log";
+  // The shim writes it as the owner too, once the run is theirs.
+  WriteBytes(log, "");
+  ASSERT_EQ(0, chmod(logs.path().c_str(), 0755));
+  ASSERT_EQ(0, chmod(log.c_str(), 0666));
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  Outcome outcome = RunWrapped(
+      {"/bin/sh", "-c", "exec 0<&- && exec \"$0\" \"$@\"", "/usr/bin/env",
+       std::string("LD_PRELOAD=") + QM_SHIM, "QM_FAULT=open:1:ENOENT:null",
+       "QM_FAULT_LOG=" + log.string(),
+       std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : ""),
+       QM_BINARY},
+      {"home/MY"}, dir_.path());
+
+  ExpectCaseResult(kSectioned, outcome, home);
+  EXPECT_EQ("open /dev/null\n", ReadBytes(log));
+}
+
 // Two folders whose names differ only in case: the one typed is the one
 // upgraded, the other is left as it was.
 TEST(FolderNames, OfTwoThatDifferOnlyInCaseTheTypedOneIsTaken) {
