@@ -116,6 +116,23 @@ TEST_F(PosixHostTest, NewNamesTakeTheOptionFilesSpelling) {
     EXPECT_EQ(c.spelled, host::posix::SpelledLike(c.leaf, c.typed, c.found)) << c.leaf;
 }
 
+// A name in the root folder, typed from another folder, is that folder's:
+// not the working folder's file of the same name.
+TEST_F(PosixHostTest, ANameInTheRootFolderIsNotTheWorkingFoldersFile) {
+  for (const auto& [name, folder, leaf] : {std::array<const char*, 3>{"/MY.CFG", "/", "MY.CFG"},
+                                           {"\\MY.CFG", "/", "MY.CFG"},
+                                           {"a/b\\MY.CFG", "a/b", "MY.CFG"},
+                                           {"MY.CFG", "", "MY.CFG"}}) {
+    host::posix::HostName parts = host::posix::SplitName(name);
+    EXPECT_EQ(folder, parts.folder) << name;
+    EXPECT_EQ(leaf, parts.leaf) << name;
+  }
+  if (fs::exists("/MY.CFG") || fs::exists("/my.cfg")) GTEST_SKIP() << "the root folder has MY.CFG";
+  Put("MY.CFG", "settings");
+  host::Handle h;
+  EXPECT_EQ(2, host_.OpenRead("/MY.CFG", kOption, &h));
+}
+
 TEST_F(PosixHostTest, CommandTailJoinsArgumentsAsTyped) {
   char prog[] = "qm_upgrd", a[] = "old/MY", b[] = "x y";
   char* argv[] = {prog, a, b, nullptr};
