@@ -268,6 +268,29 @@ TEST_F(PosixHostTest, DescriptorZeroIsADescriptorLikeAnyOther) {
   close(saved);
 }
 
+// The file the run holds under a name is let go when the name is gone and
+// its place is taken again: a run that makes, renames and removes scratch
+// files (the legacy upgrade's two passes) holds no more descriptors for it.
+TEST_F(PosixHostTest, AFileTheRunRemovedIsLetGoWhenItsPlaceIsTaken) {
+  auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  Put("MY.CFG", "settings");
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  host::Handle like, h;
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &like));
+  std::vector<long> counts;
+  for (int pass = 0; pass < 3; ++pass) {
+    ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
+    ASSERT_EQ(0, host_.Close(h));
+    ASSERT_EQ(0, host_.Rename("upgrade.tmp", "MY.NEW"));
+    ASSERT_EQ(0, host_.Delete("MY.NEW"));
+    counts.push_back(long(openDescriptors()));
+  }
+  EXPECT_EQ(std::vector<long>(3, counts[0]), counts);
+  EXPECT_EQ(0, host_.Close(like));
+}
+
 // Opening a named pipe for writing waits for a reader, a device may act on
 // an open: neither is opened, and the refusal comes at once.
 TEST_F(PosixHostTest, CreateRefusesWhatIsNoPlainFileWithoutWaiting) {
