@@ -43,10 +43,12 @@ class SyscallFaults : public ::testing::Test {
 const char* const kProbed[] = {
     "open",        "open64",    "openat",        "openat64",     "write",           "read",
     "fstat",       "fstat64",   "fstatat_empty", "fchown",       "fchmod",          "ftruncate",
-    "ftruncate64", "fsetxattr", "fgetxattr",     "fremovexattr", "fsync",           "fdatasync",
+    "ftruncate64", "fsetxattr", "fgetxattr",     "fremovexattr", "fcntl",           "fcntl64",
+    "fcntl_dupfd", "dup",       "dup2",          "dup3",         "fsync",           "fdatasync",
     "close",       "stat",      "stat64",        "lstat",        "lstat64",         "fstatat",
     "fstatat64",   "rename",    "renameat",      "renameat2",    "renameat2_plain", "link",
-    "linkat",      "unlink",    "unlinkat"};
+    "linkat",      "unlink",    "unlinkat",      "setgroups",    "setresgid",       "setresuid",
+    "capget"};
 
 Outcome RunProbe(const std::string& faults, const fs::path& dir) {
   return RunBinary("/usr/bin/env",
@@ -79,7 +81,8 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
       "open:*:EIO:a,open:*:EIO:b,open:*:EIO:c,open:*:EIO:d,rename:*:EIO,renameat2:*:EIO,"
       "link:*:EIO,unlink:*:EIO,fsync:*:EIO,close:*:EIO,write:*:EIO,read:*:EIO,fstat:*:EIO,"
       "stat:*:EIO,fchown:*:EIO,fchmod:*:EIO,ftruncate:*:EIO,fgetxattr:*:EIO,fsetxattr:*:EIO,"
-      "fremovexattr:*:EIO",
+      "fremovexattr:*:EIO,fcntl:*:EIO,dup:*:EIO,setgroups:*:EIO,setresgid:*:EIO,setresuid:*:EIO,"
+      "capget:*:EIO",
       families.path());
   EXPECT_EQ(0, outcome.status);
   std::map<std::string, int> all;
@@ -87,12 +90,16 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
   EXPECT_EQ(ProbeLines(all), outcome.out);
 
   TempDir forms;
-  outcome = RunProbe("openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT", forms.path());
+  outcome = RunProbe(
+      "openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT,fcntl64:*:EIO,dup3:*:EIO",
+      forms.path());
   EXPECT_EQ(0, outcome.status);
   // The file openat did not make is not there to rename.
   EXPECT_EQ(ProbeLines({{"openat", EIO},
                         {"linkat", EPERM},
                         {"fstat64", EIO},
+                        {"fcntl64", EIO},
+                        {"dup3", EIO},
                         {"renameat2", ENOENT},
                         {"unlinkat", ENOENT}}),
             outcome.out);
@@ -219,12 +226,193 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{"read_io_error", "read:1:EIO:MY.CFG", 154},
         Fatal{"open_of_new_file", "open:1:EIO:upgrade.tmp", 154},
         Fatal{"fstat_of_new_file", "fstat:*:EIO:upgrade.tmp", 154},
+        // Each look at the new file, and at the option file once it is open:
+        // none of them is taken for granted.
+        Fatal{"first_fstat_of_new_file", "fstat:1:EIO:upgrade.tmp", 154},
+        Fatal{"second_fstat_of_new_file", "fstat:2:EIO:upgrade.tmp", 154},
+        Fatal{"third_fstat_of_new_file", "fstat:3:EIO:upgrade.tmp", 154},
+        Fatal{"fstat_of_model", "fstat:4:EIO:MY.CFG", 154},
+        Fatal{"fstat_of_reopened", "fstat:5:EIO:MY.CFG", 154},
+        Fatal{"second_fstat_of_reopened", "fstat:6:EIO:MY.CFG", 154},
+        Fatal{"flags_of_reopened", "fcntl:3:EIO:MY.CFG", 154},
+        Fatal{"blocking_of_reopened", "fcntl:4:EIO:MY.CFG", 154},
+        // The new file held open, so that no other file takes its identity.
+        Fatal{"dup_of_new_file", "dup:1:EMFILE:upgrade.tmp", 4},
         Fatal{"chmod_of_new_file", "fchmod:*:EIO", 154}, Fatal{"acl_read", "fgetxattr:*:EIO", 154},
         // The renames, and the fallback's link.
         Fatal{"rename", "renameat2:1:EIO", 154}, Fatal{"later_rename", "renameat2:2:EIO", 154},
         Fatal{"fallback_link", "renameat2:*:EINVAL,link:1:EIO", 154},
         Fatal{"fallback_later_link", "renameat2:*:EINVAL,link:2:EIO", 154}),
     testing_host::ByLabel());
+
+// Faults of the option file's first open, after the system opened it: the
+// open fails with that error, and nothing is changed.
+class OpenFault : public SyscallFaults, public ::testing::WithParamInterface<Fatal> {};
+
+TEST_P(OpenFault, FailsTheOpenWithItsError) {
+  for (const char* folder : kRuns) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    Outcome outcome = RunWithFaults(GetParam().faults, CaseArguments(folder), dir.path());
+
+    EXPECT_EQ(GetParam().error, outcome.status);
+    EXPECT_EQ("Error opening configuration file.\r\n", outcome.out);
+    EXPECT_EQ(CaseInput(folder), Tree(dir.path()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenFault,
+                         ::testing::Values(Fatal{"first_fstat", "fstat:1:EIO:MY.CFG", 154},
+                                           Fatal{"second_fstat", "fstat:2:EIO:MY.CFG", 154},
+                                           Fatal{"third_fstat", "fstat:3:EIO:MY.CFG", 154},
+                                           Fatal{"flags", "fcntl:1:EIO:MY.CFG", 154},
+                                           Fatal{"blocking", "fcntl:2:EIO:MY.CFG", 154},
+                                           Fatal{"dup", "dup:1:EMFILE:MY.CFG", 4}),
+                         testing_host::ByLabel());
+
+// A key file that the host cannot look at once it is open is not read: the
+// run goes on with the default key macros, as for one that cannot be
+// opened, and says nothing of it.
+class CompanionFault : public SyscallFaults, public ::testing::WithParamInterface<Survived> {};
+
+TEST_P(CompanionFault, LeavesTheKeyFileUnread) {
+  const fs::path without = case_folder::Root() / "leg-v23-dvips";
+  LayCase("leg-v23-dvips", dir_.path());
+  fs::copy(case_folder::Root() / "leg-v22-companions/in/MY.KEY", dir_.path() / "MY.KEY");
+  Outcome outcome = RunWithFaults(GetParam().faults, {"MY"}, dir_.path());
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(ReadBytes(without / "stdout"), outcome.out);
+  EXPECT_EQ(ReadBytes(without / "out/MY.CFG"), ReadBytes(dir_.path() / "MY.CFG"));
+  // Refused for the failure itself: what the look would have found is
+  // unknown, so no reason about the file is given.
+  EXPECT_EQ("", outcome.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompanionFault,
+                         ::testing::Values(Survived{"first_fstat", "fstat:1:EIO:MY.KEY"},
+                                           Survived{"second_fstat", "fstat:2:EIO:MY.KEY"},
+                                           Survived{"third_fstat", "fstat:3:EIO:MY.KEY"},
+                                           Survived{"flags", "fcntl:1:EIO:MY.KEY"},
+                                           Survived{"blocking", "fcntl:2:EIO:MY.KEY"}),
+                         testing_host::ByLabel());
+
+// The same key file read when nothing fails: it does change the new file.
+TEST_F(SyscallFaults, TheKeyFileOfCompanionFaultIsReadWithoutAFault) {
+  LayCase("leg-v23-dvips", dir_.path());
+  fs::copy(case_folder::Root() / "leg-v22-companions/in/MY.KEY", dir_.path() / "MY.KEY");
+  Outcome outcome = RunWithFaults("", {"MY"}, dir_.path());
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_NE(ReadBytes(case_folder::Root() / "leg-v23-dvips/out/MY.CFG"),
+            ReadBytes(dir_.path() / "MY.CFG"));
+}
+
+// A leftover scratch file that cannot be removed, and a read-only option
+// file whose permissions the new file cannot take at its commit: the run
+// ends with the error, and the option file is kept, under its name or as
+// NAME.OLD.
+TEST_F(SyscallFaults, AFailedRemovalOrModeChangeOfTheNewFileEndsTheRun) {
+  struct Prepared {
+    const char* label;
+    bool leftover;
+    mode_t mode;
+    const char* faults;
+  };
+  for (const Prepared& c : {Prepared{"leftover", true, 0644, "unlink:1:EIO:upgrade.tmp"},
+                            Prepared{"read_only", false, 0400, "fchmod:1:EIO:upgrade.tmp"}}) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    LayCase("v24-full-tex-install", dir.path());
+    if (c.leftover) WriteBytes(dir.path() / "upgrade.tmp", "left behind\r\n");
+    ASSERT_EQ(0, chmod((dir.path() / "MY.CFG").c_str(), c.mode));
+    Outcome outcome = RunWithFaults(c.faults, {"MY"}, dir.path());
+
+    EXPECT_EQ(154, outcome.status);
+    EXPECT_EQ(RuntimeError(154), outcome.out.substr(0, 21));
+    std::map<std::string, std::string> tree = Tree(dir.path());
+    const std::string input = CaseInput("v24-full-tex-install")["MY.CFG"];
+    EXPECT_TRUE(tree["MY.CFG"] == input || tree["MY.OLD"] == input) << "the option file is lost";
+  }
+}
+
+// The runtime-error line names the step that failed: reading the option
+// file, closing or committing the new file, committing the folder.
+struct Located {
+  const char* label;
+  const char* folder;
+  const char* faults;
+  friend void PrintTo(const Located& c, std::ostream* out) { *out << c.faults; }
+};
+
+class RuntimeErrorLine : public SyscallFaults, public ::testing::WithParamInterface<Located> {};
+
+TEST_P(RuntimeErrorLine, NamesTheStepThatFailed) {
+  LayCase(GetParam().folder, dir_.path());
+  Outcome outcome = RunWithFaults(GetParam().faults, {"MY"}, dir_.path());
+  EXPECT_EQ(154, outcome.status);
+  EXPECT_EQ(ReadBytes(fs::path(QM_FIXTURES) / "runtime-errors" / GetParam().label), outcome.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RuntimeErrorLine,
+    ::testing::Values(Located{"read", "v24-full-tex-install", "read:1:EIO:MY.CFG"},
+                      Located{"close_keyed", "v24-full-tex-install", "close:1:EIO:upgrade.tmp"},
+                      Located{"close_legacy", "leg-v23-dvips", "close:1:EIO:upgrade.tmp"},
+                      Located{"commit_legacy", "leg-v23-dvips", "fsync:1:EIO"},
+                      Located{"commit_folder", "v24-full-tex-install", "fsync:1:EIO:<dir>"}),
+    testing_host::ByLabel());
+
+// The calls of the shim's trace, as "FAMILY NAME [OTHER]" lines.
+std::vector<std::string> TracedCalls(const std::string& families, const std::string& folder,
+                                     const fs::path& dir) {
+  TempDir logs;
+  const fs::path log = logs.path() / "log";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> command = {
+      std::string("LD_PRELOAD=") + QM_SHIM,
+      "QM_FAULT=",
+      "QM_FAULT_TRACE=" + families,
+      "QM_FAULT_LOG=" + log.string(),
+      std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : ""),
+      QM_BINARY};
+  for (const std::string& arg : CaseArguments(folder)) command.push_back(arg);
+  Outcome outcome = RunBinary("/usr/bin/env", command, dir);
+  ExpectCaseResult(folder, outcome, dir);
+  std::vector<std::string> calls;
+  std::string text = fs::exists(log) ? ReadBytes(log) : "";
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (text.compare(start, 5, "call ") == 0)
+      calls.push_back(text.substr(start + 5, end - start - 5));
+    start = end + 1;
+  }
+  return calls;
+}
+
+// The new file reaches the disk before it takes the option file's name, and
+// the folder after the last rename: the syncs and renames come in this
+// order, in each pass.
+TEST_F(SyscallFaults, TheNewFileIsSyncedBeforeItTakesTheName) {
+  using Calls = std::vector<std::string>;
+  const Calls keyed = {"renameat2 MY.CFG MY.OLD", "fsync upgrade.tmp",
+                       "renameat2 upgrade.tmp MY.CFG", "fsync <dir>"};
+  const Calls legacy = {"renameat2 MY.CFG MY.OLD",
+                        "fsync upgrade.tmp",
+                        "renameat2 upgrade.tmp MY.CFG",
+                        "unlink MY.CFG",
+                        "fsync upgrade.tmp",
+                        "renameat2 upgrade.tmp MY.CFG",
+                        "fsync <dir>"};
+  for (const auto& [folder, calls] :
+       {std::pair{"v24-full-tex-install", keyed}, std::pair{"leg-v23-dvips", legacy},
+        std::pair{"leg-v22-companions", legacy}}) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    EXPECT_EQ(calls, TracedCalls("fsync,rename,renameat2,link,unlink", folder, dir.path()));
+  }
+}
 
 // Every handle of a folder the run opens is closed by its end, in every
 // kind of run and when it stops early.

@@ -3,7 +3,10 @@
 // working directory, and prints a line "FUNCTION ERRNO" for each (0 when
 // the call worked): the shim's own test runs it with and without rules.
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -43,6 +46,12 @@ int main() {
   Show("fgetxattr", n < 0 && (errno == ENODATA || errno == ENOTSUP) ? 0 : n);
   n = fremovexattr(fd, "user.probe");
   Show("fremovexattr", n < 0 && (errno == ENODATA || errno == ENOTSUP) ? 0 : n);
+  Show("fcntl", fcntl(fd, F_GETFL));
+  Show("fcntl64", fcntl64(fd, F_GETFD));
+  Show("fcntl_dupfd", fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  Show("dup", dup(fd));
+  Show("dup2", dup2(fd, 100));
+  Show("dup3", dup3(fd, 101, O_CLOEXEC));
   Show("fsync", fsync(fd));
   Show("fdatasync", fdatasync(fd));
   Show("close", close(fd));
@@ -60,5 +69,16 @@ int main() {
   Show("linkat", linkat(AT_FDCWD, "e", AT_FDCWD, "e3", 0));
   Show("unlink", unlink("e2"));
   Show("unlinkat", unlinkat(AT_FDCWD, "e3", 0));
+  // Changes of nothing: each keeps what the process has. Giving the same
+  // groups needs root; a user's refusal counts as the call made.
+  gid_t groups[64];
+  int count = getgroups(64, groups);
+  n = setgroups(count < 0 ? 0 : std::size_t(count), groups);
+  Show("setgroups", n < 0 && errno == EPERM && geteuid() != 0 ? 0 : n);
+  Show("setresgid", setresgid(gid_t(-1), gid_t(-1), gid_t(-1)));
+  Show("setresuid", setresuid(uid_t(-1), uid_t(-1), uid_t(-1)));
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+  Show("capget", syscall(SYS_capget, &header, caps));
   return 0;
 }

@@ -11,7 +11,9 @@
 //           (unlink, unlinkat), fsync (fsync, fdatasync), close, write, read, fstat (fstat,
 //           fstat64, and fstatat of an empty name), stat (stat, lstat, their 64 forms, and fstatat,
 //           fstatat64, newfstatat of a name), fchown, fchmod, ftruncate (and ftruncate64),
-//           fgetxattr, fsetxattr, fremovexattr
+//           fgetxattr, fsetxattr, fremovexattr, fcntl (fcntl, fcntl64, but for the commands that
+//           duplicate), dup (dup, dup2, dup3, and fcntl's F_DUPFD and F_DUPFD_CLOEXEC), setgroups,
+//           setresgid, setresuid, capget (capget, and syscall with SYS_capget)
 //   WHICH   the count of the call to fail, from 1, among the calls of that
 //           family (and NAME) over the whole run; "*" fails every one
 //   ACTION  an errno name (EIO, EINTR, ENXIO, ...): the call fails with it,
@@ -20,7 +22,9 @@
 //           stores nothing and returns 0; "fresh-ino" (link only): the link
 //           is made, and the new name shows an inode number of its own to
 //           every stat of it until it is removed, as on a file system
-//           without stable inode numbers
+//           without stable inode numbers; "none" (capget only): the call
+//           works and tells of no capability at all, as after a change of
+//           user that dropped them
 //   NAME    only calls on a file of that name (the last part of the path, or
 //           of the descriptor's path) count; "<dir>" matches a descriptor of
 //           a folder
@@ -28,10 +32,17 @@
 // QM_FAULT_LOG, when set, names a file to which each failed call is added
 // as a line "FAMILY NAME", and, as the process ends, each folder it still
 // has open as a line "open-folder PATH".
+//
+// QM_FAULT_TRACE="FAMILY,FAMILY,..." adds each call of those families to
+// that file, failed or not, as it is made: a line "call FAMILY NAME" (and
+// " OTHER" for the new name of a rename or a link), NAME the last part of
+// the path or of the descriptor's path, or "<dir>" for a folder.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdarg.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -43,7 +54,7 @@
 
 namespace {
 
-enum Action { kErrno, kShort, kZero, kFreshIno };
+enum Action { kErrno, kShort, kZero, kFreshIno, kNone };
 
 struct Rule {
   char family[16];
@@ -74,11 +85,12 @@ constexpr ErrnoName kErrnoNames[] = {
 
 // The families, and the functions a rule may name alone.
 constexpr const char* kKnown[] = {
-    "open",        "open64",    "openat",    "openat64",    "rename", "renameat",  "renameat2",
-    "link",        "linkat",    "unlink",    "unlinkat",    "fsync",  "fdatasync", "close",
-    "write",       "read",      "fstat",     "fstat64",     "stat",   "stat64",    "lstat",
-    "lstat64",     "fstatat",   "fstatat64", "newfstatat",  "fchown", "fchmod",    "ftruncate",
-    "ftruncate64", "fgetxattr", "fsetxattr", "fremovexattr"};
+    "open",        "open64",    "openat",    "openat64",     "rename",    "renameat",  "renameat2",
+    "link",        "linkat",    "unlink",    "unlinkat",     "fsync",     "fdatasync", "close",
+    "write",       "read",      "fstat",     "fstat64",      "stat",      "stat64",    "lstat",
+    "lstat64",     "fstatat",   "fstatat64", "newfstatat",   "fchown",    "fchmod",    "ftruncate",
+    "ftruncate64", "fgetxattr", "fsetxattr", "fremovexattr", "fcntl",     "fcntl64",   "dup",
+    "dup2",        "dup3",      "setgroups", "setresgid",    "setresuid", "capget"};
 
 bool Known(const char* name) {
   for (const char* known : kKnown)
@@ -90,6 +102,7 @@ bool ParseAction(const char* text, Rule* rule) {
   if (std::strcmp(text, "short") == 0) return rule->action = kShort, true;
   if (std::strcmp(text, "zero") == 0) return rule->action = kZero, true;
   if (std::strcmp(text, "fresh-ino") == 0) return rule->action = kFreshIno, true;
+  if (std::strcmp(text, "none") == 0) return rule->action = kNone, true;
   for (const ErrnoName& e : kErrnoNames) {
     if (std::strcmp(text, e.name) == 0) {
       rule->action = kErrno;
@@ -187,11 +200,43 @@ void Log(const Rule& rule, const char* path) {
   }
 }
 
+// Whether QM_FAULT_TRACE names `family`.
+bool Traced(const char* family) {
+  const char* traced = std::getenv("QM_FAULT_TRACE");
+  std::size_t length = std::strlen(family);
+  for (const char* at = traced; at != nullptr && *at != '\0'; at = std::strchr(at, ',')) {
+    if (*at == ',') ++at;
+    if (std::strncmp(at, family, length) == 0 && (at[length] == ',' || at[length] == '\0'))
+      return true;
+  }
+  return false;
+}
+
+void Trace(const char* family, const char* path, const char* other, int fd) {
+  const char* file = std::getenv("QM_FAULT_LOG");
+  if (file == nullptr || !Traced(family)) return;
+  char linked[4096] = "-";
+  if (path == nullptr && fd >= 0) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(proc, linked, sizeof linked - 1);
+    if (n >= 0) linked[n] = '\0';
+    if (IsFolder(fd)) std::strcpy(linked, "<dir>");
+    path = linked;
+  }
+  if (FILE* log = std::fopen(file, "a")) {
+    std::fprintf(log, "call %s %s%s%s\n", family, path != nullptr ? LastPart(path) : "-",
+                 other != nullptr ? " " : "", other != nullptr ? LastPart(other) : "");
+    std::fclose(log);
+  }
+}
+
 // The rule that fails this call, or null: counts the call for each rule of
 // its family, or of this very function, whose name matches.
 const Rule* Fault(const char* family, const char* function, const char* path,
                   const char* other = nullptr, int fd = -1) {
   ReadRules();
+  Trace(family, path, other, fd);
   const Rule* chosen = nullptr;
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
@@ -522,6 +567,114 @@ int fremovexattr(int fd, const char* name) noexcept {
   if (const Rule* rule = Fault("fremovexattr", __func__, nullptr, nullptr, fd)) return Fail(rule);
   static auto real = REAL(fremovexattr);
   return real(fd, name);
+}
+
+}  // extern "C"
+
+namespace {
+// The command's argument, whichever type it has, passed on as it came.
+template <typename F>
+int CallFcntl(F real, int fd, int cmd, va_list args) {
+  void* arg = va_arg(args, void*);
+  return real(fd, cmd, arg);
+}
+
+// A duplicating command counts as a dup alone, whatever function made it.
+const char* FcntlFamily(int cmd) {
+  return cmd == F_DUPFD || cmd == F_DUPFD_CLOEXEC ? "dup" : "fcntl";
+}
+}  // namespace
+
+extern "C" {
+
+int fcntl(int fd, int cmd, ...) {
+  const char* family = FcntlFamily(cmd);
+  const char* function = family[0] == 'd' ? family : __func__;
+  if (const Rule* rule = Fault(family, function, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fcntl);
+  va_list args;
+  va_start(args, cmd);
+  int result = CallFcntl(real, fd, cmd, args);
+  va_end(args);
+  return result;
+}
+
+int fcntl64(int fd, int cmd, ...) {
+  const char* family = FcntlFamily(cmd);
+  const char* function = family[0] == 'd' ? family : __func__;
+  if (const Rule* rule = Fault(family, function, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(fcntl64);
+  va_list args;
+  va_start(args, cmd);
+  int result = CallFcntl(real, fd, cmd, args);
+  va_end(args);
+  return result;
+}
+
+int dup(int fd) noexcept {
+  if (const Rule* rule = Fault("dup", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(dup);
+  return real(fd);
+}
+
+int dup2(int fd, int to) noexcept {
+  if (const Rule* rule = Fault("dup", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(dup2);
+  return real(fd, to);
+}
+
+int dup3(int fd, int to, int flags) noexcept {
+  if (const Rule* rule = Fault("dup", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(dup3);
+  return real(fd, to, flags);
+}
+
+int setgroups(size_t size, const gid_t* groups) noexcept {
+  if (const Rule* rule = Fault("setgroups", __func__, nullptr)) return Fail(rule);
+  static auto real = REAL(setgroups);
+  return real(size, groups);
+}
+
+int setresgid(gid_t real_, gid_t effective, gid_t saved) noexcept {
+  if (const Rule* rule = Fault("setresgid", __func__, nullptr)) return Fail(rule);
+  static auto real = REAL(setresgid);
+  return real(real_, effective, saved);
+}
+
+int setresuid(uid_t real_, uid_t effective, uid_t saved) noexcept {
+  if (const Rule* rule = Fault("setresuid", __func__, nullptr)) return Fail(rule);
+  static auto real = REAL(setresuid);
+  return real(real_, effective, saved);
+}
+
+// The capability sets of a capget that tells of none: three words in each of
+// the two parts of version 3.
+int NoCapabilities(void* data) {
+  if (data != nullptr) std::memset(data, 0, 2 * 3 * sizeof(unsigned));
+  return 0;
+}
+
+int capget(void* header, void* data) {
+  if (const Rule* rule = Fault("capget", __func__, nullptr))
+    return rule->action == kNone ? NoCapabilities(data) : Fail(rule);
+  static auto real = Real<int (*)(void*, void*)>("capget");
+  return real(header, data);
+}
+
+// The C library's syscall() passes six arguments on whatever the call
+// takes; so does this one.
+long syscall(long number, ...) noexcept {
+  va_list args;
+  va_start(args, number);
+  long a[6];
+  for (long& arg : a) arg = va_arg(args, long);
+  va_end(args);
+  if (number == SYS_capget) {
+    if (const Rule* rule = Fault("capget", "capget", nullptr))
+      return rule->action == kNone ? NoCapabilities(reinterpret_cast<void*>(a[1])) : Fail(rule);
+  }
+  static auto real = REAL(syscall);
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 }  // extern "C"

@@ -101,9 +101,36 @@ TEST_F(PosixHostTest, NewNamesTakeTheOptionFilesSpelling) {
       {"my.OLD", "my.CFG", "My.Cfg", "My.OLD"},
       {"upgrade.tmp", "my.CFG", "MY.CFG", "upgrade.tmp"},
       {"my.OLD", "my.CFG", "", "my.OLD"},  // no option file found
+      // The letters at the ends of the alphabet, in both cases.
+      {"my.OLD", "my.a", "my.a", "my.old"},
+      {"my.OLD", "my.z", "my.z", "my.old"},
+      {"my.OLD", "my.A", "my.A", "my.OLD"},
+      {"my.OLD", "my.Z", "my.Z", "my.OLD"},
+      {"my.OLD", "my.aZ", "my.aZ", "my.OLD"},
+      {"my.OLD", "my.Az", "my.Az", "my.OLD"},
+      {"my.ZAP", "my.cfg", "my.cfg", "my.zap"},
+      {"za.OLD", "ZA.CFG", "za.cfg", "za.old"},
+      {"AZ.OLD", "az.cfg", "AZ.CFG", "AZ.OLD"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.spelled, host::posix::SpelledLike(c.leaf, c.typed, c.found)) << c.leaf;
+}
+
+// A name in the root folder, typed from another folder, is that folder's:
+// not the working folder's file of the same name.
+TEST_F(PosixHostTest, ANameInTheRootFolderIsNotTheWorkingFoldersFile) {
+  for (const auto& [name, folder, leaf] : {std::array<const char*, 3>{"/MY.CFG", "/", "MY.CFG"},
+                                           {"\\MY.CFG", "/", "MY.CFG"},
+                                           {"a/b\\MY.CFG", "a/b", "MY.CFG"},
+                                           {"MY.CFG", "", "MY.CFG"}}) {
+    host::posix::HostName parts = host::posix::SplitName(name);
+    EXPECT_EQ(folder, parts.folder) << name;
+    EXPECT_EQ(leaf, parts.leaf) << name;
+  }
+  if (fs::exists("/MY.CFG") || fs::exists("/my.cfg")) GTEST_SKIP() << "the root folder has MY.CFG";
+  Put("MY.CFG", "settings");
+  host::Handle h;
+  EXPECT_EQ(2, host_.OpenRead("/MY.CFG", kOption, &h));
 }
 
 TEST_F(PosixHostTest, CommandTailJoinsArgumentsAsTyped) {
@@ -196,6 +223,71 @@ TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
   ASSERT_EQ(0, host_.Create("my.cfg", like, &h));  // no longer being read
   EXPECT_EQ(0, host_.Close(h));
   EXPECT_EQ("", Get("MY.CFG"));
+  EXPECT_EQ(0, host_.Close(like));
+}
+
+// Descriptor 0 is a descriptor like any other: a run whose standard input
+// was closed after the start may get it for the folder, the option file or
+// the new file, and uses it and lets it go as any other.
+TEST_F(PosixHostTest, DescriptorZeroIsADescriptorLikeAnyOther) {
+  int saved = fcntl(0, F_DUPFD_CLOEXEC, 10);
+  ASSERT_LE(0, saved);
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    Put("MY.CFG", "settings");
+    Put("upgrade.tmp", "left behind");
+    {
+      host::PosixHost host;
+      host::Handle like = -1, h = -1;
+      if (step == 0) close(0);
+      ASSERT_EQ(0, host.OpenFolder("MY.CFG"));
+      if (step == 1) close(0);
+      ASSERT_EQ(0, host.OpenRead("MY.CFG", kOption, &like));
+      if (step == 2) close(0);
+      ASSERT_EQ(0, host.Create("upgrade.tmp", like, &h));
+      const unsigned char data[] = "new";
+      EXPECT_EQ(0, host.Write(h, data, 3));
+      EXPECT_EQ(0, host.Commit(h));
+      EXPECT_EQ(0, host.Close(h));
+      unsigned char got[16];
+      std::size_t n = 0;
+      EXPECT_EQ(0, host.Read(like, got, sizeof got, &n));
+      EXPECT_EQ("settings", std::string(reinterpret_cast<char*>(got), n));
+      EXPECT_EQ(0, host.Close(like));
+      EXPECT_EQ(0, host.Rename("MY.CFG", "MY.OLD"));
+      EXPECT_EQ(0, host.Rename("upgrade.tmp", "MY.CFG"));
+      EXPECT_EQ(0, host.CommitFolder("MY.CFG"));
+    }
+    // Every descriptor of the run is let go, 0 too.
+    EXPECT_EQ(-1, fcntl(0, F_GETFD));
+    ASSERT_EQ(0, dup2(saved, 0));
+    EXPECT_EQ("new", Get("MY.CFG"));
+    EXPECT_EQ("settings", Get("MY.OLD"));
+    fs::remove("MY.OLD");
+  }
+  close(saved);
+}
+
+// The file the run holds under a name is let go when the name is gone and
+// its place is taken again: a run that makes, renames and removes scratch
+// files (the legacy upgrade's two passes) holds no more descriptors for it.
+TEST_F(PosixHostTest, AFileTheRunRemovedIsLetGoWhenItsPlaceIsTaken) {
+  auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  Put("MY.CFG", "settings");
+  ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
+  host::Handle like, h;
+  ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &like));
+  std::vector<long> counts;
+  for (int pass = 0; pass < 3; ++pass) {
+    ASSERT_EQ(0, host_.Create("upgrade.tmp", like, &h));
+    ASSERT_EQ(0, host_.Close(h));
+    ASSERT_EQ(0, host_.Rename("upgrade.tmp", "MY.NEW"));
+    ASSERT_EQ(0, host_.Delete("MY.NEW"));
+    counts.push_back(long(openDescriptors()));
+  }
+  EXPECT_EQ(std::vector<long>(3, counts[0]), counts);
   EXPECT_EQ(0, host_.Close(like));
 }
 
@@ -773,15 +865,20 @@ TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
   Put("MY.CFG", "settings");
   Put("MY.KEY", "");
   Put("MY.COL", "");
+  Put("MY.BIG", "");
   // Under a file-size limit the sizes are refused, and the test skipped.
   auto was = signal(SIGXFSZ, SIG_IGN);
-  bool made = truncate("MY.KEY", off_t(1) << 40) == 0 && truncate("MY.COL", off_t(0xFFFFFFFF)) == 0;
+  bool made = truncate("MY.KEY", off_t(1) << 40) == 0 &&
+              truncate("MY.COL", off_t(0xFFFFFFFF)) == 0 && truncate("MY.BIG", off_t(1) << 32) == 0;
   signal(SIGXFSZ, was);
   if (!made) GTEST_SKIP() << "this file system holds no sparse file of that size";
   ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
   host::Handle cfg, h;
   ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &cfg));
   EXPECT_EQ(5, host_.OpenRead("MY.KEY", kCompanion, &h));
+  // One byte more than the largest.
+  EXPECT_EQ(5, host_.OpenRead("MY.BIG", kCompanion, &h));
+  EXPECT_EQ("larger than 4 GiB - 1 bytes", host_.LastReason());
   ASSERT_EQ(0, host_.OpenRead("MY.COL", kCompanion, &h));
   EXPECT_EQ(0, host_.Close(h));
   EXPECT_EQ(0, host_.Close(cfg));

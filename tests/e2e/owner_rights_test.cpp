@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: MIT
+// Root's run of a user's file with that user's rights, and a user's run of a
+// file whose group is not theirs: who the process is while it reads the
+// companion files, what happens when a step of becoming the owner fails,
+// and the owner, group and mode of the new file. Also the names that lead
+// to a folder: two that differ only in case.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/linux_runs.h"
+#include "support/param_label.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kSectioned = "v24-full-tex-install";
+constexpr const char* kLegacy = "leg-v23-dvips";
+const std::string kOpenError = "Error opening configuration file.\r\n";
+
+std::string CaseFile(const std::string& folder, const std::string& part) {
+  return ReadBytes(case_folder::Root() / folder / part);
+}
+
+struct stat StatOf(const fs::path& path) {
+  struct stat st = {};
+  EXPECT_EQ(0, lstat(path.c_str(), &st)) << path;
+  return st;
+}
+
+// A user in a group of their own (their supplementary group), made for these
+// tests and removed after them, and an ordinary user of no group of theirs.
+class OwnersRights : public ::testing::Test {
+ protected:
+  static constexpr const char* kGroup = "qmrights_grp";
+  static constexpr const char* kOwner = "qmrights_own";
+  static constexpr const char* kOther = "qmrights_oth";
+
+  static void SetUpTestSuite() {
+    if (!IsRoot()) return;
+    TearDownTestSuite();  // what a stopped run of the tests left
+    made_ = system((std::string("groupadd --system ") + kGroup + " 2>/dev/null").c_str()) == 0;
+    for (const char* name : {kOwner, kOther}) {
+      std::string add = std::string("useradd --system --no-create-home --user-group ") +
+                        "--shell /usr/sbin/nologin " +
+                        (name == kOwner ? std::string("-G ") + kGroup + " " : "") + name +
+                        " 2>/dev/null";
+      made_ = made_ && system(add.c_str()) == 0;
+    }
+  }
+  static void TearDownTestSuite() {
+    if (!IsRoot()) return;
+    for (const char* name : {kOwner, kOther})
+      if (getpwnam(name) != nullptr)
+        (void)!system((std::string("userdel ") + name + " 2>/dev/null").c_str());
+    if (getgrnam(kGroup) != nullptr)
+      (void)!system((std::string("groupdel ") + kGroup + " 2>/dev/null").c_str());
+  }
+  void SetUp() override {
+    if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "owners on this build's Linux binary";
+    if (!IsRoot()) GTEST_SKIP() << "users of its own and files given to them need root";
+    if (!made_ || getgrnam(kGroup) == nullptr || getpwnam(kOwner) == nullptr ||
+        getpwnam(kOther) == nullptr)
+      GTEST_SKIP() << "useradd or groupadd failed here";
+    owner_ = getpwnam(kOwner)->pw_uid;
+    ownerGroup_ = getpwnam(kOwner)->pw_gid;
+    other_ = getpwnam(kOther)->pw_uid;
+    otherGroup_ = getpwnam(kOther)->pw_gid;
+    group_ = getgrnam(kGroup)->gr_gid;
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0755));  // the users reach the folders in it
+  }
+
+  static void Give(const fs::path& path, uid_t uid, gid_t gid, mode_t mode) {
+    ASSERT_EQ(0, lchown(path.c_str(), uid, gid)) << path;
+    ASSERT_EQ(0, chmod(path.c_str(), mode)) << path;
+  }
+  // The case's files in the new folder dir_/home, all of them `uid`'s (with
+  // the group `gid`) and the folder too, with the mode `mode`: root's run
+  // there takes that user's rights.
+  fs::path Home(const std::string& folder, uid_t uid, gid_t gid, mode_t mode = 0755) {
+    const fs::path home = dir_.path() / "home";
+    fs::create_directory(home);
+    LayCase(folder, home);
+    for (const auto& file : fs::directory_iterator(home)) Give(file.path(), uid, gid, 0644);
+    Give(home, uid, gid, mode);
+    return home;
+  }
+
+  static inline bool made_ = false;
+  TempDir dir_;
+  uid_t owner_ = 0, other_ = 0;
+  gid_t ownerGroup_ = 0, otherGroup_ = 0, group_ = 0;
+};
+
+// A key file that only root and root's group may read: root, acting as the
+// owner, no longer has that group, so the key file is not read into the
+// owner's new file.
+TEST_F(OwnersRights, RootsGroupIsNotKeptWhileActingAsTheOwner) {
+  const fs::path home = Home(kLegacy, owner_, ownerGroup_);
+  WriteBytes(home / "MY.KEY", CaseFile("leg-key-twelve-lines", "in/MY.KEY"));
+  Give(home / "MY.KEY", 0, 0, 0640);
+
+  Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir_.path());
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(CaseFile(kLegacy, "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
+  EXPECT_EQ("qm_upgrd: home/MY.KEY: permission denied, not read; the default key macros are used\n",
+            outcome.err);
+}
+
+// The owner's supplementary groups are theirs while root acts as them: a key
+// file of root's that the owner may read through one is read.
+TEST_F(OwnersRights, TheOwnersSupplementaryGroupsAreKept) {
+  const fs::path home = Home("leg-key-twelve-lines", owner_, ownerGroup_);
+  Give(home / "MY.KEY", 0, group_, 0640);
+
+  Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir_.path());
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(CaseFile("leg-key-twelve-lines", "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
+  EXPECT_EQ("", outcome.err);
+}
+
+// An owner the system has no passwd entry for (a file of a removed user, or
+// unpacked from elsewhere): their rights are the user number and the file's
+// group alone, and the run upgrades as ever.
+TEST_F(OwnersRights, AnOwnerWithoutAPasswdEntryIsStillTheOwner) {
+  uid_t unknown = 54321;
+  while (getpwuid(unknown) != nullptr || getgrgid(unknown) != nullptr) ++unknown;
+  const fs::path home = Home(kSectioned, unknown, unknown);
+
+  Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir_.path());
+
+  EXPECT_EQ(0, outcome.status) << outcome.err;
+  EXPECT_EQ(CaseFile(kSectioned, "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
+  struct stat st = StatOf(home / "MY.CFG");
+  EXPECT_EQ(unknown, st.st_uid);
+  EXPECT_EQ(unknown, st.st_gid);
+}
+
+// The owner may write and enter their folder but not list it: root, acting
+// as the owner, upgrades there as the owner would.
+TEST_F(OwnersRights, AFolderTheOwnerMayWriteButNotListStillUpgrades) {
+  for (const char* folder : {kSectioned, "leg-v22-companions"}) {
+    SCOPED_TRACE(folder);
+    const fs::path home = Home(folder, owner_, ownerGroup_, 0300);
+
+    Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir_.path());
+
+    ASSERT_EQ(0, chmod(home.c_str(), 0755));
+    ExpectCaseResult(folder, outcome, home);
+    fs::remove_all(home);
+  }
+}
+
+// A step of becoming the owner that fails (the system may refuse any of
+// them: a seccomp filter, a user namespace) leaves the process root, or
+// half root: the run is refused before anything is read.
+struct Refused {
+  const char* label;
+  const char* faults;
+  friend void PrintTo(const Refused& c, std::ostream* out) { *out << c.faults; }
+};
+
+class FailedStepOfTheRights : public OwnersRights, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(FailedStepOfTheRights, RefusesTheRun) {
+  const fs::path home = Home(kSectioned, owner_, ownerGroup_);
+
+  Outcome outcome = RunWithFaults(GetParam().faults, {"home/MY"}, dir_.path());
+
+  EXPECT_EQ(5, outcome.status);
+  EXPECT_EQ(kOpenError, outcome.out);
+  EXPECT_EQ("qm_upgrd: home/MY.CFG: its owner's rights could not be taken alone\n", outcome.err);
+  EXPECT_EQ(Tree(case_folder::Root() / kSectioned / "in"), Tree(home));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedStepOfTheRights,
+    ::testing::Values(Refused{"groups", "setgroups:1:EPERM"}, Refused{"group", "setresgid:1:EPERM"},
+                      Refused{"user", "setresuid:1:EPERM"},
+                      Refused{"capabilities", "capget:1:EPERM"},
+                      // Not caught by the look at the capabilities.
+                      Refused{"user_no_capabilities_left", "setresuid:1:EPERM,capget:*:none"}),
+    testing_host::ByLabel());
+
+// Whether others can write the folder is not known when its look fails:
+// root's own file there is refused as in a folder others can write, not
+// upgraded with root's rights.
+TEST_F(OwnersRights, AFolderThatCannotBeLookedAtIsNotRootsAlone) {
+  LayCase(kSectioned, dir_.path());
+  // The walk's look at the folder, then the rights' own.
+  Outcome outcome = RunWithFaults("fstat:2:EIO:<dir>", {"MY"}, dir_.path());
+
+  EXPECT_EQ(5, outcome.status);
+  EXPECT_EQ(kOpenError, outcome.out);
+  EXPECT_EQ(Tree(case_folder::Root() / kSectioned / "in"), Tree(dir_.path()));
+}
+
+// Root upgrades a user's file in a folder only root writes, where root's own
+// leftover upgrade.tmp lies: the leftover is root's to remove, and the new
+// file is the user's.
+TEST_F(OwnersRights, RootsOwnLeftoverIsRemovedForAUsersFile) {
+  LayCase(kSectioned, dir_.path());
+  Give(dir_.path() / "MY.CFG", owner_, ownerGroup_, 0644);
+  WriteBytes(dir_.path() / "upgrade.tmp", "left behind\r\n");
+  Give(dir_.path() / "upgrade.tmp", 0, 0, 0644);
+
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir_.path());
+
+  ExpectCaseResult(kSectioned, outcome, dir_.path());
+  EXPECT_EQ(owner_, StatOf(dir_.path() / "MY.CFG").st_uid);
+}
+
+// A user's own file in a group they are not in: the new file cannot have
+// that group, so it gets the user's, and the group bits no more than what
+// anyone had.
+TEST_F(OwnersRights, AFileOfAForeignGroupKeepsNoMoreThanOthersHad) {
+  struct Mode {
+    mode_t given, result;
+  };
+  for (Mode mode : {Mode{0755, 0755}, Mode{0775, 0755}, Mode{0664, 0644}, Mode{0640, 0600}}) {
+    SCOPED_TRACE(std::to_string(mode.given));
+    TempDir dir;
+    LayCase(kSectioned, dir.path());
+    Give(dir.path() / "MY.CFG", other_, group_, mode.given);
+    Give(dir.path(), other_, otherGroup_, 0755);
+
+    Outcome outcome =
+        RunWrapped({"/usr/bin/setpriv", "--reuid=" + std::to_string(other_),
+                    "--regid=" + std::to_string(otherGroup_), "--clear-groups", QM_BINARY},
+                   {"MY"}, dir.path());
+
+    ExpectCaseResult(kSectioned, outcome, dir.path());
+    struct stat st = StatOf(dir.path() / "MY.CFG");
+    EXPECT_EQ(other_, st.st_uid);
+    EXPECT_EQ(otherGroup_, st.st_gid);
+    EXPECT_EQ(mode.result, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
+  }
+}
+
+// With the owner's rights the run holds no more descriptors than its own run
+// would: the folder opened again with those rights replaces the first.
+TEST_F(OwnersRights, ALowLimitOfOpenFilesStillUpgradesWithTheOwnersRights) {
+  if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary opens files of its own";
+  if (system("command -v prlimit >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "prlimit is missing (util-linux)";
+  const fs::path home = Home(kSectioned, owner_, ownerGroup_);
+  // No descriptor open but the standard ones, as the test's runner may
+  // leave some to its children; the same limit as the user's own run.
+  Outcome outcome = RunWrapped({"/bin/bash", "-c",
+                                "for f in /proc/$$/fd/*; do n=${f##*/};"
+                                " if [ \"$n\" -gt 2 ]; then eval \"exec $n>&-\"; fi; done;"
+                                " exec \"$0\" \"$@\"",
+                                "/usr/bin/prlimit", "--nofile=8", QM_BINARY},
+                               {"home/MY"}, dir_.path());
+  ExpectCaseResult(kSectioned, outcome, home);
+}
+
+// Started with standard input closed and no /dev/null to put there, the run
+// may get descriptor 0 for its folder (the one opened again with the owner's
+// rights): it is let go by the end as any other.
+TEST_F(OwnersRights, AFolderAtDescriptorZeroIsNotLeftOpen) {
+  const fs::path home = Home(kSectioned, owner_, ownerGroup_);
+  TempDir logs;
+  const fs::path log = logs.path() / "log";
+  // The shim writes it as the owner too, once the run is theirs.
+  WriteBytes(log, "");
+  ASSERT_EQ(0, chmod(logs.path().c_str(), 0755));
+  ASSERT_EQ(0, chmod(log.c_str(), 0666));
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  Outcome outcome = RunWrapped(
+      {"/bin/sh", "-c", "exec 0<&- && exec \"$0\" \"$@\"", "/usr/bin/env",
+       std::string("LD_PRELOAD=") + QM_SHIM, "QM_FAULT=open:1:ENOENT:null",
+       "QM_FAULT_LOG=" + log.string(),
+       std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : ""),
+       QM_BINARY},
+      {"home/MY"}, dir_.path());
+
+  ExpectCaseResult(kSectioned, outcome, home);
+  EXPECT_EQ("open /dev/null\n", ReadBytes(log));
+}
+
+// Two folders whose names differ only in case: the one typed is the one
+// upgraded, the other is left as it was.
+TEST(FolderNames, OfTwoThatDifferOnlyInCaseTheTypedOneIsTaken) {
+  if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "names of this build's Linux binary";
+  for (const char* typed : {"SUB", "sub", "Sub"}) {
+    SCOPED_TRACE(typed);
+    TempDir dir;
+    for (const char* folder : {"SUB", "sub", "Sub"}) LayCase(kSectioned, dir.path() / folder);
+
+    Outcome outcome = RunBinary(QM_BINARY, {std::string(typed) + "/MY"}, dir.path());
+
+    for (const char* folder : {"SUB", "sub", "Sub"}) {
+      SCOPED_TRACE(folder);
+      const std::string part = folder == std::string(typed) ? "out" : "in";
+      EXPECT_EQ(Tree(case_folder::Root() / kSectioned / part), Tree(dir.path() / folder));
+    }
+    EXPECT_EQ(0, outcome.status);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
