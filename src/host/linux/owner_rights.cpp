@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/owner_rights.h"
+#include "host/linux/owner_rights.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 namespace host::posix {
 

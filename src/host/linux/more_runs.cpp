@@ -11,11 +11,11 @@
 
 #include <cerrno>
 
-#include "host/posix/errors.h"
-#include "host/posix/folder_names.h"
-#include "host/posix/plain_io.h"
-#include "host/posix/posix_host.h"
-#include "host/posix/safe_create.h"
+#include "host/linux/errors.h"
+#include "host/linux/folder_names.h"
+#include "host/linux/plain_io.h"
+#include "host/linux/posix_host.h"
+#include "host/linux/safe_create.h"
 
 namespace host {
 

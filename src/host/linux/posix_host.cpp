@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/posix_host.h"
+#include "host/linux/posix_host.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "host/heap.h"
-#include "host/posix/companion_rules.h"
-#include "host/posix/errors.h"
-#include "host/posix/folder_names.h"
-#include "host/posix/owner_rights.h"
-#include "host/posix/plain_io.h"
-#include "host/posix/process_start.h"
-#include "host/posix/rename.h"
-#include "host/posix/safe_create.h"
-#include "host/posix/seam.h"
+#include "host/linux/companion_rules.h"
+#include "host/linux/errors.h"
+#include "host/linux/folder_names.h"
+#include "host/linux/owner_rights.h"
+#include "host/linux/plain_io.h"
+#include "host/linux/process_start.h"
+#include "host/linux/rename.h"
+#include "host/linux/safe_create.h"
+#include "host/linux/seam.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/companion_rules.h"
+#include "host/linux/companion_rules.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 namespace host::posix {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/plain_io.h"
+#include "host/linux/plain_io.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 namespace host::posix {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/seam.h"
+#include "host/linux/seam.h"
 
 namespace host::posix {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/safe_create.h"
+#include "host/linux/safe_create.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 namespace host::posix {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/process_start.h"
+#include "host/linux/process_start.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 #include <cerrno>
 

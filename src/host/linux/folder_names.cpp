@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/folder_names.h"
+#include "host/linux/folder_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
-#include "host/posix/owner_rights.h"
+#include "host/linux/errors.h"
+#include "host/linux/owner_rights.h"
 
 namespace host::posix {
 
