@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Which companion files the run reads, and what a refused one is.
 #include "host/linux/companion_rules.h"
 
 #include <sys/stat.h>

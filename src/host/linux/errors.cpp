@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// errno in the DOS numbering.
 #include "host/linux/errors.h"
 
 #include <cerrno>

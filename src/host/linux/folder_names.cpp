@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The folder of a name walked one component at a time, and names matched ignoring case.
 #include "host/linux/folder_names.h"
 
 #include <dirent.h>
@@ -16,31 +17,6 @@
 namespace host::posix {
 
 namespace {
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool AllLettersLower(std::string_view text) {
-  bool anyLetter = false;
-  for (char c : text) {
-    if (!IsLetter(c)) continue;
-    anyLetter = true;
-    if (c != Lower(c)) return false;
-  }
-  return anyLetter;
-}
-
-// Where the name part of a file name ends: at its first dot, else at its
-// end.
-std::size_t NameEnd(std::string_view leaf) {
-  std::size_t dot = leaf.find('.');
-  return dot == std::string_view::npos ? leaf.size() : dot;
-}
 
 bool Exists(int folder, const std::string& leaf) {
   struct stat st;
@@ -67,21 +43,18 @@ std::string FirstMatch(int folder, std::string_view leaf) {
   return best;
 }
 
-// The folder `path`, relative to `at`, for reading; one its user may
-// search but not read only as a place: its names are then taken as given,
-// and its sync is a sync of everything. -1, with errno, when neither opens.
-int OpenFolderAt(int at, const char* path, int extra) {
-  int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
-  if (fd < 0 && errno == EACCES) fd = openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | extra);
-  return fd;
-}
-
 bool IsLink(int folder, const std::string& leaf) {
   struct stat st;
   return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace
+
+int OpenFolderAt(int at, const char* path, int extra) {
+  int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
+  if (fd < 0 && errno == EACCES) fd = openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | extra);
+  return fd;
+}
 
 int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string* why,
                  bool asTyped) {
@@ -161,13 +134,6 @@ HostName SplitName(std::string_view name) {
   return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 std::string MatchFolderPath(std::string_view folder) {
   if (folder.empty()) return ".";
   std::string resolved;
@@ -207,23 +173,6 @@ std::string MatchInFolder(int folder, std::string_view leaf) {
   std::string exact(leaf);
   if (exact.empty() || Exists(folder, exact)) return exact;
   return FirstMatch(folder, leaf);
-}
-
-std::string SpelledLike(std::string_view leaf, std::string_view typed, std::string_view found) {
-  std::size_t dot = NameEnd(leaf), typedDot = NameEnd(typed), foundDot = NameEnd(found);
-  if (found.empty() || !SameIgnoringCase(leaf.substr(0, dot), typed.substr(0, typedDot)) ||
-      !SameIgnoringCase(found.substr(0, foundDot), typed.substr(0, typedDot)))
-    return std::string(leaf);
-  std::string_view ext = leaf.substr(dot), foundExt = found.substr(foundDot);
-  std::string spelled(found.substr(0, foundDot));
-  if (SameIgnoringCase(ext, foundExt)) {
-    spelled += foundExt;
-  } else if (AllLettersLower(foundExt)) {
-    for (char c : ext) spelled += Lower(c);
-  } else {
-    spelled += ext;
-  }
-  return spelled;
 }
 
 }  // namespace host::posix

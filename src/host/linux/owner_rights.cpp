@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Root's run in a folder others can write: the option file's owner's rights, taken for good.
 #include "host/linux/owner_rights.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Reads and writes that go on after a signal, and the open that waits out a lease.
 #include "host/linux/plain_io.h"
 
 #include <fcntl.h>

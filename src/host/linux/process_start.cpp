@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The process put right at its start: the standard descriptors, SIGXFSZ, set-ID starts and
+// capabilities.
 #include "host/linux/process_start.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The rename that never replaces, and its stand-ins where the file system has no such rename.
 #include "host/linux/rename.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The new file: a leftover at its name examined, the file made new, its owner, ACL and permissions.
 #include "host/linux/safe_create.h"
 
 #include <fcntl.h>

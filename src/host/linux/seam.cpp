@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The points between two system calls where a test may act as a racing process.
 #include "host/linux/seam.h"
 
 namespace host::posix {
