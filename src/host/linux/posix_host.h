@@ -30,10 +30,14 @@ class PosixHost final : public Host {
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  // Also decides the run's rights: root's run in a folder that others can
-  // write works with the rights of the option file's owner, or is refused
-  // when that is root.
-  int OpenFolder(std::string_view name) override;
+  // The folder of the option file, whose name alone it needs. Also decides
+  // the run's rights: root's run in a folder that others can write works
+  // with the rights of the option file's owner, or is refused when that is
+  // root.
+  int OpenFolder(std::string_view name, const MadeNames& /*made*/) override {
+    return OpenFolder(name);
+  }
+  int OpenFolder(std::string_view name);
   int OpenRead(std::string_view name, FileRole role, Handle* handle) override;
   // A file at the name is examined and removed, and the file is made new.
   int Create(std::string_view name, Handle like, Handle* handle) override;
