@@ -23,29 +23,16 @@ bool Exists(int folder, const std::string& leaf) {
   return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The first entry of an open folder, in byte order, that matches `leaf`
-// ignoring case; read through a descriptor of its own, as the listing
-// moves the position of the one it is given.
-std::string FirstMatch(int folder, std::string_view leaf) {
-  std::string best;
-  int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return best;
-  DIR* d = fdopendir(listing);
-  if (d == nullptr) {
-    close(listing);
-    return best;
-  }
-  while (const dirent* entry = readdir(d)) {
-    std::string_view candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, leaf) && (best.empty() || candidate < best)) best = candidate;
-  }
-  closedir(d);
-  return best;
-}
-
 bool IsLink(int folder, const std::string& leaf) {
   struct stat st;
   return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The first entry of an open folder, in byte order, that matches `leaf`
+// ignoring case; empty when there is none.
+std::string FirstMatch(int folder, std::string_view leaf) {
+  std::vector<std::string> matches = AllMatches(folder, leaf);
+  return matches.empty() ? std::string() : matches.front();
 }
 
 }  // namespace
