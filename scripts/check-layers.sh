@@ -31,8 +31,8 @@ while IFS=: read -r file _ include; do
     status=1
   fi
 done < <(grep -rn '^#include "' --include='*.cpp' --include='*.h' driver legacy keyed state textio host)
-# Within the host, each platform's folder (host/dos/, host/windows/, and
-# any other host/NAME/) keeps to itself: it may use the shared seam in
+# Within the host, each platform's folder (host/linux/, host/windows/,
+# host/dos/, host/wasm/) keeps to itself: it may use the shared seam in
 # host/ and its own files, never another platform's. The shared files in
 # host/ use no platform's folder, and the layers above use host/host.h
 # alone, except the entry points, which start the platform's host.
@@ -58,6 +58,28 @@ while IFS=: read -r file _ include; do
   esac
   status=1
 done < <(grep -rn '^#include "host/' --include='*.cpp' --include='*.h' --include='*.S' .)
+# The folders of src/host/: one a platform (linux, windows, dos, wasm),
+# and freestanding, the C functions of the builds without a C library. A
+# new one is named here, and in the top CMakeLists.txt, which picks it.
+for folder in host/*/; do
+  folder=${folder%/}
+  case "${folder#host/}" in
+    linux | windows | dos | wasm | freestanding) ;;
+    *) echo "check-layers: $folder/ is no host this check knows" >&2; status=1 ;;
+  esac
+done
+# Each system's own headers belong to its host: Linux's (<linux/...>, the
+# POSIX ones) to host/linux/, Windows's to host/windows/.
+if grep -rnE '^#include <(linux/[a-z_]+|unistd|fcntl|dirent|grp|pwd|signal|sys/[a-z_]+)\.h>' \
+  --include='*.cpp' --include='*.h' host | grep -v '^host/linux/'; then
+  echo "check-layers: the lines above use Linux outside src/host/linux/" >&2
+  status=1
+fi
+if grep -rnE '^#include <windows\.h>' --include='*.cpp' --include='*.h' host |
+  grep -v '^host/windows/'; then
+  echo "check-layers: the lines above use Windows outside src/host/windows/" >&2
+  status=1
+fi
 # The operating system's headers belong to the host.
 if grep -rnE '^#include <(windows|unistd|fcntl|io|dos|direct)\.h>|^#include <sys/' \
   --include='*.cpp' --include='*.h' driver legacy keyed state textio; then

@@ -7,6 +7,7 @@
 #include "legacy/legacy_upgrade.h"
 #include "state/diagnostics.h"
 #include "state/file_names.h"
+#include "state/run_files.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
 #include "textio/abort.h"
@@ -86,7 +87,7 @@ void UpgradeName(std::string_view argument) {
 
   // The run works in the option file's folder from here on; failing to
   // open it is failing to open the option file.
-  int error = OpenFolder(G.CfgName);
+  int error = OpenRunFolder();
   if (error == 0) error = OpenGuarded(G.CfgFile, host::FileRole::kOptionFile, Loc::kOpenOptionFile);
   if (error != 0) {
     WriteMessage("Error opening configuration file.");

@@ -30,7 +30,7 @@ int main() {
   return RunCommandLine(int(words.size()), words.data());
 }
 #else
-#include "host/posix/posix_host.h"
+#include "host/linux/posix_host.h"
 
 int main(int argc, char** argv) {
   host::PosixHost posix;

@@ -22,7 +22,9 @@ class ChangeLayer final : public Host {
 
   Host& real() { return real_; }
 
-  int OpenFolder(std::string_view name) override { return real_.OpenFolder(name); }
+  int OpenFolder(std::string_view name, const MadeNames& made) override {
+    return real_.OpenFolder(name, made);
+  }
 
   int OpenRead(std::string_view name, FileRole role, Handle* handle) override {
     const Entry* entry = Find(name);

@@ -44,12 +44,18 @@ enum class FileRole {
   kCompanion,
 };
 
+// The names of the files a run makes beside the option file, as the core
+// builds them (state/file_names.h), for a host to know before the run opens
+// anything.
+struct MadeNames {
+  std::string_view folder;   // Dir: the folder part of every name of the run
+  std::string_view kept;     // Dir Name .OLD: the file replaced, kept
+  std::string_view scratch;  // Dir upgrade.tmp: the scratch file
+};
+
 // Every operation returns 0 on success or a DOS error number.
 class Host {
  public:
-  // Opens the folder that holds the file `name`; every later operation of
-  // the run is made in it. A host without such handles does nothing here.
-  virtual int OpenFolder(std::string_view /*name*/) { return 0; }
   // Opens the file `name`, which the core opens as `role`, for reading.
   virtual int OpenRead(std::string_view name, FileRole role, Handle* handle) = 0;
   // Creates the file or empties an existing one, owned like the file open
@@ -90,6 +96,16 @@ class Host {
 #if defined(QM_OPTIONS)
   // The DOS program and the page's module have no standard error to tell
   // more on: what follows is the Linux and Windows programs' own.
+
+  // Opens the folder that holds the option file `name` and the files the
+  // run makes beside it, `made`; every later operation of the run is made
+  // in it. A host without such handles does nothing here. The DOS
+  // program's and the page's hosts work by name alone, and every name of
+  // the run fits them: they open no folder.
+  virtual int OpenFolder(std::string_view /*name*/, const MadeNames& /*made*/) {
+    return 0;
+  }
+
   // One line on standard error that names the file a failure or a refusal
   // is about and says why, as the tools of this host do: "qm_upgrd: NAME:
   // cause". Standard output and the status are not touched, and a failed

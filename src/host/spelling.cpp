@@ -24,19 +24,19 @@ bool AllLettersLower(std::string_view text) {
   return anyLetter;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 std::size_t NameEnd(std::string_view leaf) {
   std::size_t dot = leaf.find('.');
   return dot == std::string_view::npos ? leaf.size() : dot;
 }
 
 }  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
 
 std::string SpelledLike(std::string_view leaf, std::string_view typed, std::string_view found) {
   std::size_t dot = NameEnd(leaf), typedDot = NameEnd(typed), foundDot = NameEnd(found);

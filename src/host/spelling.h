@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The spelling of the files a run makes beside an option file found in
-// another case than typed.
+// another case than typed, for the hosts whose file systems keep case
+// (Linux) or show it (Windows).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace host {
+
+// Whether `a` and `b` are the same name but for the case of ASCII letters.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // The name `leaf` (no folder) that a run creates or renames to, spelled like
 // the option file: when its name part is the typed one's (`typed`, ignoring

@@ -5,10 +5,6 @@
 #include "host/host.h"
 #include "textio/abort.h"
 
-int OpenFolder(std::string_view name) {
-  return host::Current().OpenFolder(name);
-}
-
 void RenameFile(std::string_view from, std::string_view to, Loc loc) {
   int error = host::Current().Rename(from, to);
   if (error != 0) Abort(error, loc);

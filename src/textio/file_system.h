@@ -6,11 +6,17 @@
 
 #include <string_view>
 
+#include "host/host.h"
 #include "textio/location.h"
 
-// Opens the folder that holds the file `name`, where the run then works.
-// Guarded: gives the DOS error number, 0 on success.
-int OpenFolder(std::string_view name);
+#if defined(QM_OPTIONS)
+// Opens the folder that holds the file `name` and those the run makes
+// beside it, `made` (Host::OpenFolder), where the run then works. Guarded:
+// gives the DOS error number, 0 on success.
+inline int OpenFolder(std::string_view name, const host::MadeNames& made) {
+  return host::Current().OpenFolder(name, made);
+}
+#endif
 
 // Renames and deletes are applied to closed files only.
 void RenameFile(std::string_view from, std::string_view to, Loc loc);

@@ -15,9 +15,9 @@ void FaultHost::CheckClosed(const std::string& what, std::string_view name) {
     if (opened == cut && touchedOpen_.empty()) touchedOpen_ = what + " " + opened;
 }
 
-int FaultHost::OpenFolder(std::string_view name) {
+int FaultHost::OpenFolder(std::string_view name, const host::MadeNames& made) {
   if (Fails("OpenFolder " + std::string(name))) return error_;
-  return MemoryHost::OpenFolder(name);
+  return MemoryHost::OpenFolder(name, made);
 }
 
 int FaultHost::OpenRead(std::string_view name, host::FileRole role, host::Handle* handle) {

@@ -25,7 +25,7 @@ class FaultHost : public MemoryHost {
   // empty when there was none.
   const std::string& touchedOpenFile() const { return touchedOpen_; }
 
-  int OpenFolder(std::string_view name) override;
+  int OpenFolder(std::string_view name, const host::MadeNames& made) override;
   int OpenRead(std::string_view name, host::FileRole role, host::Handle* handle) override;
   int Create(std::string_view name, host::Handle like, host::Handle* handle) override;
   int Read(host::Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The DOS platform on Linux: names, renames that never replace, and error
 // numbers, in a temporary directory.
-#include "host/posix/posix_host.h"
+#include "host/linux/posix_host.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -31,9 +31,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/posix/folder_names.h"
-#include "host/posix/rename.h"
-#include "host/posix/seam.h"
+#include "host/linux/folder_names.h"
+#include "host/linux/rename.h"
+#include "host/linux/seam.h"
 #include "support/file_size_limit.h"
 #include "support/real_root.h"
 

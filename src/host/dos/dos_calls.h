@@ -5,16 +5,10 @@
 
 #include <cstdint>
 
+#include "host/file_attributes.h"
 #include "host/host.h"
 
 namespace host {
-
-// The attribute bits of a DOS file (functions 43h and 3Ch).
-inline constexpr unsigned kReadOnly = 0x01;
-inline constexpr unsigned kHidden = 0x02;
-inline constexpr unsigned kSystem = 0x04;
-inline constexpr unsigned kDirectory = 0x10;
-inline constexpr unsigned kArchive = 0x20;
 
 // A true name as function 60h gives it: a full path of at most 127 bytes.
 using TrueNameBuffer = char[128];

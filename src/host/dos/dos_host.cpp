@@ -9,8 +9,6 @@ namespace {
 // A single read or write moves at most this much.
 constexpr std::size_t kMaxChunk = 0xFFF0;
 constexpr Handle kStdout = 1;
-// The attributes a new option file takes over; archive it gets anyway.
-constexpr unsigned kKeptAttributes = kReadOnly | kHidden | kSystem;
 
 // A name as DOS takes it: cut at 79 characters, ended by a NUL, and each
 // "/" turned into the backslash that every DOS file system takes as the
@@ -145,19 +143,14 @@ int DosHost::CheckHoldsAll(const Writer& writer) {
   return size < writer.written ? kDiskWriteError : 0;
 }
 
-// The new file takes the option file's attributes once it is complete, so
-// that a scratch file left by a run that stopped while writing is a plain
-// file the next run reuses. They are given after the close: a close writes
-// the folder entry again.
+// The new file takes the option file's attributes once it is complete and
+// closed (GiveAttributesAfterClose).
 int DosHost::CloseWriter(Writer& writer) {
   Writer closing = writer;
   writer.handle = -1;
   if (int error = dos_.Close(closing.handle)) return error;
   if (int error = CheckHoldsAll(closing)) return error;
-  // Given even when there are none to give: a scratch file left behind
-  // keeps its own when it is emptied and reused.
-  if (!closing.committed) return 0;
-  return dos_.SetAttributes(closing.trueName, closing.attributes | kArchive);
+  return GiveAttributesAfterClose(dos_, closing.trueName, closing.attributes, closing.committed);
 }
 
 int DosHost::Close(Handle handle) {
@@ -174,19 +167,11 @@ int DosHost::Rename(std::string_view from, std::string_view to) {
   return dos_.Rename(oldName.text, newName.text);
 }
 
-// The one file the run deletes is its own intermediate file, which carries
-// the option file's attributes: a read-only, hidden or system one is made
-// plain and deleted, as the other hosts delete it.
+// The run's own intermediate file: a read-only, hidden or system one is
+// made plain and deleted (DeleteOwnFile).
 int DosHost::Delete(std::string_view name) {
   DosName path(name);
-  int error = dos_.Delete(path.text);
-  if (error != kAccessDenied) return error;
-  unsigned attributes = 0;
-  if (dos_.GetAttributes(path.text, &attributes) != 0 || (attributes & kKeptAttributes) == 0) {
-    return error;
-  }
-  if (int cleared = dos_.SetAttributes(path.text, attributes & ~kKeptAttributes)) return cleared;
-  return dos_.Delete(path.text);
+  return DeleteOwnFile(dos_, path.text, kKeptAttributes, 0);
 }
 
 int DosHost::CommitFolder(std::string_view) {

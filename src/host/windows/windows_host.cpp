@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/file_attributes.h"
 #include "host/heap.h"
 #include "host/spelling.h"
 #include "host/windows/command_line.h"
@@ -47,11 +48,6 @@ int DosError(DWORD error) {
   }
 }
 
-// The attributes a new option file takes over from the old one; archive it
-// gets anyway.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
 int LastError() {
   return DosError(GetLastError());
 }
@@ -63,7 +59,9 @@ int Fail(HANDLE file) {
   return error;
 }
 
-// A DOS name goes to the file system as it is, cut at 79 characters.
+// A DOS name goes to the file system as it is, cut at the longest name the
+// core keeps (kMaxName: MAX_PATH and 12 more, 272 characters), which
+// Windows refuses.
 std::string Path(std::string_view name) {
   return std::string(name.substr(0, kMaxName));
 }
@@ -84,6 +82,21 @@ int WriteAll(HANDLE file, const unsigned char* data, std::size_t size) {
   }
   return 0;
 }
+
+// The attribute calls of host/file_attributes.h, on Win32, whose attribute
+// bits are DOS's.
+struct Attributes {
+  int Delete(const char* name) { return DeleteFileA(name) ? 0 : LastError(); }
+  int GetAttributes(const char* name, unsigned* attributes) {
+    DWORD found = GetFileAttributesA(name);
+    if (found == INVALID_FILE_ATTRIBUTES) return LastError();
+    *attributes = found;
+    return 0;
+  }
+  int SetAttributes(const char* name, unsigned attributes) {
+    return SetFileAttributesA(name, attributes) ? 0 : LastError();
+  }
+};
 
 BOOL WINAPI OnBreak(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
@@ -112,18 +125,9 @@ std::vector<std::string> Arguments() {
   return SplitCommandLine(line != nullptr ? line : "");
 }
 
-namespace {
-
-// Where the folder part of a name ends, as the core splits it.
-std::size_t LeafStart(std::string_view name) {
-  std::size_t end = name.find_last_of("\\/:");
-  return end == std::string_view::npos ? 0 : end + 1;
-}
-
-}  // namespace
-
 std::string WindowsHost::Spelled(std::string_view name) const {
-  std::size_t start = LeafStart(name);
+  // Every name of the run is in the option file's folder.
+  std::size_t start = folderSize_ < name.size() ? folderSize_ : name.size();
   return std::string(name.substr(0, start)) +
          SpelledLike(name.substr(start), typedLeaf_, foundLeaf_);
 }
@@ -153,16 +157,14 @@ int WindowsHost::Keep(Slot slot, Handle* handle) {
   return kTooManyOpenFiles;
 }
 
-int WindowsHost::OpenFolder(std::string_view name) {
+int WindowsHost::OpenFolder(std::string_view name, const MadeNames& made) {
   // Every name the run makes in the folder must fit as well as the option
-  // file's: upgrade.tmp, and NAME with a three-letter extension. Refused
-  // here, a name too long for Windows changes nothing.
-  std::size_t folderEnd = name.find_last_of("\\/:");
-  folderEnd = folderEnd == std::string_view::npos ? 0 : folderEnd + 1;
-  std::string_view leaf = name.substr(folderEnd);
-  std::size_t longest = std::max({leaf.size(), sizeof "upgrade.tmp" - 1,
-                                  leaf.substr(0, leaf.find('.')).size() + sizeof ".OLD" - 1});
-  if (folderEnd + longest >= MAX_PATH) return kPathNotFound;
+  // file's: the scratch file's and NAME.OLD. Refused here, a name too long
+  // for Windows changes nothing.
+  std::size_t longest = std::max({name.size(), made.kept.size(), made.scratch.size()});
+  if (longest >= MAX_PATH) return kPathNotFound;
+  std::string_view leaf = name.substr(made.folder.size());
+  folderSize_ = made.folder.size();
   // The spelling on the disk, which the new file and NAME.OLD keep; a name
   // with a wildcard is no file's.
   typedLeaf_ = std::string(leaf);
@@ -279,22 +281,16 @@ int WindowsHost::Commit(Handle handle) {
   return 0;
 }
 
-// A committed file takes its attributes after the close, so that a scratch
-// file left by a run that stopped while writing is a plain file the next
-// run reuses. A read-only file can still be renamed.
+// A committed file takes its attributes after the close
+// (GiveAttributesAfterClose).
 int WindowsHost::Close(Handle handle) {
   Slot* found = Find(handle);
   if (found == nullptr) return kGeneralFailure;
   Slot slot = std::move(*found);
   *found = {};
   if (!CloseHandle(slot.file)) return LastError();
-  // Given even when there are none to give: a scratch file left behind
-  // keeps its own when it is emptied and reused.
-  if (slot.committed &&
-      !SetFileAttributesA(slot.path.c_str(), slot.attributes | FILE_ATTRIBUTE_ARCHIVE)) {
-    return LastError();
-  }
-  return 0;
+  Attributes calls;
+  return GiveAttributesAfterClose(calls, slot.path.c_str(), slot.attributes, slot.committed);
 }
 
 int WindowsHost::Rename(std::string_view from, std::string_view to) {
@@ -306,24 +302,11 @@ int WindowsHost::Rename(std::string_view from, std::string_view to) {
   return 0;
 }
 
-// The one file the run deletes is its own intermediate file, which carries
-// the option file's attributes: a read-only one is made writable and
-// deleted, as the other hosts delete it.
+// The run's own intermediate file: a read-only one is made writable and
+// deleted (DeleteOwnFile).
 int WindowsHost::Delete(std::string_view name) {
-  std::string path = Path(name);
-  if (DeleteFileA(path.c_str())) return 0;
-  DWORD error = GetLastError();
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
-          FILE_ATTRIBUTE_READONLY) {
-    return DosError(error);
-  }
-  if (!SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) ||
-      !DeleteFileA(path.c_str())) {
-    return LastError();
-  }
-  return 0;
+  Attributes calls;
+  return DeleteOwnFile(calls, Path(name).c_str(), kReadOnly, kDirectory);
 }
 
 // Each rename is written through to the disk by MoveFileEx itself, and a
@@ -357,6 +340,7 @@ void WindowsHost::Exit(int status) {
   }
   typedLeaf_.clear();
   foundLeaf_.clear();
+  folderSize_ = 0;
   EndThisRun(status);
 }
 

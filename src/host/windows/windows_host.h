@@ -17,8 +17,9 @@ class WindowsHost final : public Host {
   // status 255. Device errors fail at once, with no dialog box.
   WindowsHost();
 
-  // A name past MAX_PATH is path not found, before anything is opened.
-  int OpenFolder(std::string_view name) override;
+  // A name of the run past MAX_PATH is path not found, before anything is
+  // opened.
+  int OpenFolder(std::string_view name, const MadeNames& made) override;
   int OpenRead(std::string_view name, FileRole role, Handle* handle) override;
   int Create(std::string_view name, Handle like, Handle* handle) override;
   int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override;
@@ -45,7 +46,7 @@ class WindowsHost final : public Host {
     // A file created for writing: its name, and the attributes it takes
     // once it is committed and closed.
     std::string path;
-    unsigned long attributes = 0;
+    unsigned attributes = 0;
     bool committed = false;
   };
   static constexpr int kMaxOpen = 8;
@@ -60,8 +61,9 @@ class WindowsHost final : public Host {
 
   Slot open_[kMaxOpen];
   void* stdout_;
-  std::string typedLeaf_;  // the option file's name as typed, without its folder
-  std::string foundLeaf_;  // and as found on the disk; empty when not found
+  std::string typedLeaf_;       // the option file's name as typed, without its folder
+  std::string foundLeaf_;       // and as found on the disk; empty when not found
+  std::size_t folderSize_ = 0;  // the length of the folder part of the run's names
 };
 
 // The command tail of this process: the raw command line after the program

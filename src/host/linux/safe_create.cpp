@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/safe_create.h"
+// The new file: a leftover at its name examined, the file made new, its owner, ACL and permissions.
+#include "host/linux/safe_create.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -8,7 +9,7 @@
 #include <cerrno>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 namespace host::posix {
 

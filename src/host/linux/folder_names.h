@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/spelling.h"
+
 namespace host::posix {
 
 struct HostName {
@@ -16,8 +18,6 @@ struct HostName {
 
 // "\" turned into "/", then split at the last "/".
 HostName SplitName(std::string_view name);
-
-bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // The folder path with each component matched ignoring case where the exact
 // one is missing (exact match first, else the first match in byte order);
@@ -37,6 +37,12 @@ std::string MatchFolderPath(std::string_view folder);
 int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string* why,
                  bool asTyped = false);
 
+// The folder `path`, relative to `at` (with the extra open flags `extra`),
+// for reading; one its user may search but not read only as a place: its
+// names are then taken as given, and its sync is a sync of everything. -1,
+// with errno, when neither opens.
+int OpenFolderAt(int at, const char* path, int extra = 0);
+
 // Every entry of the open folder `folder` that matches `leaf` ignoring
 // case, in byte order; empty when the folder cannot be read.
 std::vector<std::string> AllMatches(int folder, std::string_view leaf);
@@ -46,12 +52,8 @@ std::vector<std::string> AllMatches(int folder, std::string_view leaf);
 // the folder cannot be read).
 std::string MatchInFolder(int folder, std::string_view leaf);
 
-// The spelling a new name takes beside the option file, typed as `typed`
-// and found on the disk as `found`: a name whose part before the first dot
-// is the typed one's, ignoring case, takes the found part; its extension
-// takes the found extension when they are the same ignoring case, else is
-// written in lower case when every letter of the found extension is lower
-// case (and it has one), else stays as given. Any other name stays as it is.
-std::string SpelledLike(std::string_view leaf, std::string_view typed, std::string_view found);
+// The spelling of a new name beside the option file: the hosts' one rule
+// (host/spelling.h).
+using host::SpelledLike;
 
 }  // namespace host::posix

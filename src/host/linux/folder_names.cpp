@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/folder_names.h"
+// The folder of a name walked one component at a time, and names matched ignoring case.
+#include "host/linux/folder_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,70 +11,16 @@
 #include <cerrno>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
-#include "host/posix/owner_rights.h"
+#include "host/linux/errors.h"
+#include "host/linux/owner_rights.h"
 
 namespace host::posix {
 
 namespace {
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool AllLettersLower(std::string_view text) {
-  bool anyLetter = false;
-  for (char c : text) {
-    if (!IsLetter(c)) continue;
-    anyLetter = true;
-    if (c != Lower(c)) return false;
-  }
-  return anyLetter;
-}
-
-// Where the name part of a file name ends: at its first dot, else at its
-// end.
-std::size_t NameEnd(std::string_view leaf) {
-  std::size_t dot = leaf.find('.');
-  return dot == std::string_view::npos ? leaf.size() : dot;
-}
-
 bool Exists(int folder, const std::string& leaf) {
   struct stat st;
   return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// The first entry of an open folder, in byte order, that matches `leaf`
-// ignoring case; read through a descriptor of its own, as the listing
-// moves the position of the one it is given.
-std::string FirstMatch(int folder, std::string_view leaf) {
-  std::string best;
-  int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return best;
-  DIR* d = fdopendir(listing);
-  if (d == nullptr) {
-    close(listing);
-    return best;
-  }
-  while (const dirent* entry = readdir(d)) {
-    std::string_view candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, leaf) && (best.empty() || candidate < best)) best = candidate;
-  }
-  closedir(d);
-  return best;
-}
-
-// The folder `path`, relative to `at`, for reading; one its user may
-// search but not read only as a place: its names are then taken as given,
-// and its sync is a sync of everything. -1, with errno, when neither opens.
-int OpenFolderAt(int at, const char* path, int extra) {
-  int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
-  if (fd < 0 && errno == EACCES) fd = openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | extra);
-  return fd;
 }
 
 bool IsLink(int folder, const std::string& leaf) {
@@ -81,7 +28,20 @@ bool IsLink(int folder, const std::string& leaf) {
   return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
+// The first entry of an open folder, in byte order, that matches `leaf`
+// ignoring case; empty when there is none.
+std::string FirstMatch(int folder, std::string_view leaf) {
+  std::vector<std::string> matches = AllMatches(folder, leaf);
+  return matches.empty() ? std::string() : matches.front();
+}
+
 }  // namespace
+
+int OpenFolderAt(int at, const char* path, int extra) {
+  int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
+  if (fd < 0 && errno == EACCES) fd = openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | extra);
+  return fd;
+}
 
 int WalkToFolder(std::string_view folder, bool guardLinks, int* fd, std::string* why,
                  bool asTyped) {
@@ -161,13 +121,6 @@ HostName SplitName(std::string_view name) {
   return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 std::string MatchFolderPath(std::string_view folder) {
   if (folder.empty()) return ".";
   std::string resolved;
@@ -207,23 +160,6 @@ std::string MatchInFolder(int folder, std::string_view leaf) {
   std::string exact(leaf);
   if (exact.empty() || Exists(folder, exact)) return exact;
   return FirstMatch(folder, leaf);
-}
-
-std::string SpelledLike(std::string_view leaf, std::string_view typed, std::string_view found) {
-  std::size_t dot = NameEnd(leaf), typedDot = NameEnd(typed), foundDot = NameEnd(found);
-  if (found.empty() || !SameIgnoringCase(leaf.substr(0, dot), typed.substr(0, typedDot)) ||
-      !SameIgnoringCase(found.substr(0, foundDot), typed.substr(0, typedDot)))
-    return std::string(leaf);
-  std::string_view ext = leaf.substr(dot), foundExt = found.substr(foundDot);
-  std::string spelled(found.substr(0, foundDot));
-  if (SameIgnoringCase(ext, foundExt)) {
-    spelled += foundExt;
-  } else if (AllLettersLower(foundExt)) {
-    for (char c : ext) spelled += Lower(c);
-  } else {
-    spelled += ext;
-  }
-  return spelled;
 }
 
 }  // namespace host::posix

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/plain_io.h"
+// Reads and writes that go on after a signal, and the open that waits out a lease.
+#include "host/linux/plain_io.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,7 +10,7 @@
 #include <cerrno>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 namespace host::posix {
 

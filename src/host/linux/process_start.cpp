@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/process_start.h"
+// The process put right at its start: the standard descriptors, SIGXFSZ, set-ID starts and
+// capabilities.
+#include "host/linux/process_start.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/owner_rights.h"
+// Root's run in a folder others can write: the option file's owner's rights, taken for good.
+#include "host/linux/owner_rights.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 namespace host::posix {
 

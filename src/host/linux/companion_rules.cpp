@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/companion_rules.h"
+// Which companion files the run reads, and what a refused one is.
+#include "host/linux/companion_rules.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 namespace host::posix {
 

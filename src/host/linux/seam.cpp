@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/seam.h"
+// The points between two system calls where a test may act as a racing process.
+#include "host/linux/seam.h"
 
 namespace host::posix {
 

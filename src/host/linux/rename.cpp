@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/rename.h"
+// The rename that never replaces, and its stand-ins where the file system has no such rename.
+#include "host/linux/rename.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -8,7 +9,7 @@
 #include <cerrno>
 
 #include "host/host.h"
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 namespace host::posix {
 

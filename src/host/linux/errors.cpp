@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "host/posix/errors.h"
+// errno in the DOS numbering.
+#include "host/linux/errors.h"
 
 #include <cerrno>
 

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// The Linux host's changes to the run's folder (the new file made, renames, the delete, the sync of
+// the folder) and the dry run's questions about them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/linux/errors.h"
+#include "host/linux/posix_host.h"
+#include "host/linux/rename.h"
+#include "host/linux/safe_create.h"
+#include "host/linux/seam.h"
+
+namespace host {
+
+int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
+  std::string leaf;
+  if (int error = LeafOf(name, &leaf); error != 0) return error;
+  posix::OpenFiles::Written* slot = open_.FreeWriting();
+  if (slot == nullptr) return kTooManyOpenFiles;
+  struct stat model;
+  if (fstat(like, &model) != 0) return posix::DosError(errno);
+  std::string target = folder_.OnDisk(leaf);
+  struct stat found;
+  if (!target.empty() && fstatat(folder_.Fd(), target.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
+    // A leftover: removed when it is safe to, never written into.
+    if (known_.Find(target) != nullptr) return kAccessDenied;
+    int error =
+        posix::ExamineLeftover(found, model, open_.ReadingNow(), posix::OpenFiles::kMaxReading);
+    if (error != 0) return error;
+    posix::AtSeam("create:examined");
+    if (unlinkat(folder_.Fd(), target.c_str(), 0) != 0 && errno != ENOENT)
+      return posix::DosError(errno);
+  } else {
+    target = folder_.Spelled(leaf);
+  }
+  posix::AtSeam("create:removed");
+  int fd = -1;
+  int error = posix::CreateNew(folder_.Fd(), target, &fd);
+  if (error != 0) return error;
+  mode_t complete = 0;
+  error = posix::TakeOwnerAndMode(fd, like, model, &complete);
+  struct stat st;
+  if (error == 0 && fstat(fd, &st) != 0) error = posix::DosError(errno);
+  if (error == 0) error = known_.Remember(target, fd, posix::IdentityOf(st));
+  if (error != 0) {
+    close(fd);
+    return error;
+  }
+  *slot = {fd, complete};
+  *handle = fd;
+  return 0;
+}
+
+int PosixHost::Rename(std::string_view from, std::string_view to) {
+  std::string fromLeaf, toLeaf;
+  if (int error = LeafOf(from, &fromLeaf); error != 0) return error;
+  if (int error = LeafOf(to, &toLeaf); error != 0) return error;
+  std::string source = folder_.OnDisk(fromLeaf);
+  if (source.empty()) source = fromLeaf;
+  if (int error = known_.CheckName(folder_.Fd(), source); error != 0) return error;
+  // Never replaces, not even a name that differs only in case.
+  if (!folder_.OnDisk(toLeaf).empty()) return kAccessDenied;
+  std::string target = folder_.Spelled(toLeaf);
+  posix::AtSeam("rename:checked");
+  posix::Known* known = known_.Find(source);
+  struct stat entry = {};
+  if (known != nullptr) {
+    entry.st_dev = known->atName.dev;
+    entry.st_ino = known->atName.ino;
+  }
+  int error = posix::RenameNoReplace(folder_.Fd(), source, target, known ? &entry : nullptr);
+  if (error != 0) return error;
+  if (known == nullptr) return 0;
+  known->leaf = target;
+  // Another file put at the name between the check and the rename has
+  // been renamed instead: it goes back, and the run stops there.
+  if (known_.CheckName(folder_.Fd(), target) != 0) {
+    known->leaf = source;
+    posix::RenameNoReplace(folder_.Fd(), target, source);
+    return kAccessDenied;
+  }
+  return 0;
+}
+
+int PosixHost::Delete(std::string_view name) {
+  std::string leaf;
+  if (int error = LeafOf(name, &leaf); error != 0) return error;
+  std::string target = folder_.OnDisk(leaf);
+  if (target.empty()) target = leaf;
+  if (int error = known_.CheckName(folder_.Fd(), target); error != 0) return error;
+  posix::AtSeam("delete:checked");
+  if (unlinkat(folder_.Fd(), target.c_str(), 0) != 0) return posix::DosError(errno);
+  if (posix::Known* known = known_.Find(target)) known->leaf.clear();
+  return 0;
+}
+
+int PosixHost::CommitFolder(std::string_view name) {
+  std::string leaf;
+  if (int error = LeafOf(name, &leaf); error != 0) return error;
+  if (fsync(folder_.Fd()) == 0) return 0;
+  // A folder opened only as a place (one its user may not read) cannot be
+  // synced alone: everything is, instead. A file system that cannot sync a
+  // folder has nothing of it to lose.
+  if (errno == EBADF) {
+    sync();
+    return 0;
+  }
+  return errno == EINVAL ? 0 : posix::DosError(errno);
+}
+
+int PosixHost::CheckCreate(std::string_view name, Handle like) {
+  std::string leaf;
+  if (int error = LeafOf(name, &leaf); error != 0) return error;
+  // What Create examines before it removes a leftover and makes the file.
+  std::string target = folder_.OnDisk(leaf);
+  struct stat found, model;
+  if (!target.empty() && fstatat(folder_.Fd(), target.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (known_.Find(target) != nullptr) return kAccessDenied;
+    if (like >= 0 && fstat(like, &model) == 0) {
+      if (int error = posix::ExamineLeftover(found, model, open_.ReadingNow(),
+                                             posix::OpenFiles::kMaxReading);
+          error != 0)
+        return error;
+    }
+  }
+  return CheckChange(name);
+}
+
+int PosixHost::CheckChange(std::string_view name) {
+  std::string leaf;
+  if (int error = LeafOf(name, &leaf); error != 0) return error;
+  // With the rights the run has now (the owner's, when root took them).
+  if (faccessat(folder_.Fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return posix::DosError(errno);
+  // In a sticky folder only root, the folder's owner and the entry's may
+  // rename or remove the entry at the name.
+  std::string target = folder_.OnDisk(leaf);
+  struct stat place, entry;
+  if (!target.empty() && fstat(folder_.Fd(), &place) == 0 && (place.st_mode & S_ISVTX) != 0 &&
+      fstatat(folder_.Fd(), target.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    uid_t me = geteuid();
+    if (me != 0 && me != place.st_uid && me != entry.st_uid) return kAccessDenied;
+  }
+  return 0;
+}
+
+bool PosixHost::Taken(std::string_view name) {
+  // As Rename finds its way barred: by an entry of any kind, never opened.
+  std::string leaf;
+  return LeafOf(name, &leaf) != 0 || !folder_.OnDisk(leaf).empty();
+}
+
+}  // namespace host

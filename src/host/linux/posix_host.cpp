@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// The Linux host's process: its start, the run's folder and rights, a run in a child, and the end
+// of a run.
+#include "host/linux/posix_host.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/heap.h"
+#include "host/linux/errors.h"
+#include "host/linux/owner_rights.h"
+#include "host/linux/process_start.h"
+
+namespace host {
+
+extern "C" void OnBreak(int) {
+  // Standard output is never buffered here, so there is nothing to write
+  // out: end at once, as DOS does on Ctrl-C.
+  _exit(255);
+}
+
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+PosixHost::PosixHost() : startRefusal_(posix::StartProcess()) {
+  struct sigaction action = {};
+  action.sa_handler = OnBreak;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  // A closed pipe on standard output is a failed write, not a signal.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+PosixHost::~PosixHost() {
+  CloseFolder();
+}
+
+void PosixHost::CloseFolder() {
+  folder_.Close();
+  option_.seen = false;
+  rightsTaken_ = false;
+  known_.Forget();
+}
+
+std::string_view PosixHost::LastReason() const {
+  return reason_;
+}
+
+int PosixHost::OpenFolderOnly(std::string_view name) {
+  CloseFolder();
+  return folder_.Open(name, &reason_);
+}
+
+int PosixHost::OpenFolder(std::string_view name) {
+  reason_.clear();
+  option_.mode = 0600;
+  option_.group = gid_t(-1);
+  if (!startRefusal_.empty()) {
+    reason_ = startRefusal_;
+    return kAccessDenied;
+  }
+  int error = OpenFolderOnly(name);
+  bool changed = false;
+  struct stat decided;
+  if (error == 0)
+    error =
+        posix::TakeOwnersRights(folder_.Fd(), folder_.FoundLeaf(), &changed, &decided, &reason_);
+  if (error == 0 && changed) {
+    rightsFrom_ = posix::IdentityOf(decided);
+    rightsTaken_ = true;
+    // The folder again, now that its permissions are checked with the
+    // owner's rights.
+    error = folder_.Reopen();
+  }
+  if (error != 0) CloseFolder();
+  return error;
+}
+
+int PosixHost::LeafOf(std::string_view name, std::string* leaf) {
+  if (!folder_.IsOpen()) {
+    int error = OpenFolderOnly(name);
+    if (error != 0) return error;
+  }
+  return folder_.LeafOf(name, leaf);
+}
+
+void* PosixHost::Resize(void* block, std::size_t size) {
+  return ResizeOnHeap(block, size);
+}
+
+void PosixHost::Exit(int status) {
+  CloseFolder();
+  open_.CloseAll();
+  EndThisRun(status);
+}
+
+// A run that takes the option file's owner's rights keeps them for good: in a
+// child, the next name starts as root again, and each run is exactly as if it
+// were the only one. A keyboard break reaches the whole process group, and
+// the parent ends at once too (255).
+int PosixHost::RunApart(int (*body)(const void*), const void* context) {
+  pid_t child = fork();
+  if (child < 0) return posix::DosError(errno);
+  if (child == 0) _exit(body(context));
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return posix::DosError(errno);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WTERMSIG(status) == SIGINT ? 255 : 128 + WTERMSIG(status);
+}
+
+}  // namespace host

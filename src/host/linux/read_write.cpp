@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// The Linux host's reading and writing: files opened for reading, the bytes read and written, -o's
+// file, and the standard streams.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/linux/companion_rules.h"
+#include "host/linux/errors.h"
+#include "host/linux/folder_names.h"
+#include "host/linux/plain_io.h"
+#include "host/linux/posix_host.h"
+#include "host/linux/seam.h"
+
+namespace host {
+
+namespace {
+
+// Each control character shown as "?", as ls shows it on a terminal: a
+// name that another user made may hold escape sequences (a new window
+// title, a cleared screen, hidden text) that a terminal would act on. Into
+// a file or a pipe the bytes go as they are, as scripts read them.
+void HideControls(char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) text[i] = '?';
+  }
+}
+
+}  // namespace
+
+int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
+  reason_.clear();
+  if (!startRefusal_.empty()) {
+    reason_ = startRefusal_;
+    return kAccessDenied;
+  }
+  std::string leaf;
+  if (int error = LeafOf(name, &leaf); error != 0) return error;
+  if (!open_.CanRead()) return kTooManyOpenFiles;
+  bool companion = role == FileRole::kCompanion;
+  std::string target = companion ? folder_.CompanionOnDisk(leaf, &reason_) : folder_.OnDisk(leaf);
+  if (companion && target.empty()) return kAccessDenied;
+  if (target.empty()) target = leaf;
+  // Opening a named pipe or a device may wait or act: without blocking,
+  // and refused right after. A companion file is never reached through a
+  // link.
+  int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (companion ? O_NOFOLLOW : 0);
+  int fd = openat(folder_.Fd(), target.c_str(), flags);
+  // A file another program holds a lease on refuses an open that may not
+  // wait; a plain file's open waits for the lease to be let go.
+  if (fd < 0 && errno == EWOULDBLOCK) {
+    posix::AtSeam("read:would-wait");
+    if (int error = posix::OpenPlainWaiting(folder_.Fd(), target, !companion, &fd); error != 0) {
+      if (companion && error == kAccessDenied) reason_ = "not a plain file";
+      return error;
+    }
+  }
+  if (fd < 0) {
+    if (companion) reason_ = posix::WhyNotOpened(errno);
+    return posix::DosError(errno);
+  }
+  int error = CheckOpened(fd, target, role);
+  struct stat st;
+  if (error == 0 && fstat(fd, &st) != 0) error = posix::DosError(errno);
+  int now = error == 0 ? fcntl(fd, F_GETFL) : 0;
+  if (error == 0 && (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0))
+    error = posix::DosError(errno);
+  if (error != 0) {
+    close(fd);
+    return error;
+  }
+  open_.Reading(fd, {role, 0, std::uint64_t(st.st_size) > posix::kLargestFile});
+  *handle = fd;
+  return 0;
+}
+
+int PosixHost::Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) {
+  posix::OpenFiles::Counted* counted = open_.CountedOf(handle);
+  if (counted == nullptr) return posix::ReadSome(handle, buffer, size, got);
+  // No more is read of any file than a DOS file holds, counted whatever
+  // size it claims: a companion file ends there; the option file would be
+  // cut, so the run stops as on a full disk.
+  bool companion = counted->role == FileRole::kCompanion;
+  std::uint64_t left = posix::kLargestFile - counted->read + (companion ? 0 : 1);
+  if (!companion && counted->tooLarge) return kDiskWriteError;
+  if (size > left) size = std::size_t(left);
+  if (size == 0) {
+    *got = 0;
+    return 0;
+  }
+  int error = posix::ReadSome(handle, buffer, size, got);
+  if (error != 0) return error;
+  counted->read += *got;
+  return !companion && counted->read > posix::kLargestFile ? kDiskWriteError : 0;
+}
+
+int PosixHost::Write(Handle handle, const unsigned char* data, std::size_t size) {
+  return posix::WriteAll(handle, data, size);
+}
+
+int PosixHost::Commit(Handle handle) {
+  // The final permissions are the option file's. They differ from those
+  // the file was written with only when its owner may not write the option
+  // file; set before the sync, which puts them on the disk with the data.
+  // Only a file this run made is changed.
+  const posix::OpenFiles::Written* slot = open_.WrittenOf(handle);
+  if (slot != nullptr && (slot->mode & S_IWUSR) == 0 && fchmod(handle, slot->mode) != 0)
+    return posix::DosError(errno);
+  if (fsync(handle) != 0) return posix::DosError(errno);
+  return 0;
+}
+
+int PosixHost::Close(Handle handle) {
+  open_.Forget(handle);
+  if (close(handle) != 0 && errno != EINTR) return posix::DosError(errno);
+  return 0;
+}
+
+int PosixHost::CreateOutput(std::string_view path, Handle* handle) {
+  reason_.clear();
+  // Its folder is walked as the option file's is, so that root's run
+  // follows no link that another user may have put on the way; the name is
+  // taken as typed (a backslash is a name character here).
+  std::string name(path);
+  std::size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : name.substr(0, slash == 0 ? 1 : slash);
+  std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+  int at = -1;
+  if (int error = posix::WalkToFolder(folder, geteuid() == 0, &at, &reason_, true); error != 0)
+    return error;
+  // "dir/" names the folder itself, which exists. Its owner's alone until
+  // its permissions are set, before a byte is written.
+  int fd = openat(at, leaf.empty() ? "." : leaf.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  int error = fd < 0 ? errno : 0;
+  close(at);
+  if (fd < 0) return posix::DosError(error);
+  // The option file's permissions, less the umask and any execute bit; in a
+  // file of another group (a set-group-ID folder's, the running user's), the
+  // group bits are no more than anyone's, as in the file made beside it.
+  mode_t mask = umask(0);
+  umask(mask);
+  mode_t bits = mode_t(option_.mode & 0666);
+  struct stat st;
+  if (fstat(fd, &st) != 0) error = errno;
+  if (error == 0 && st.st_gid != option_.group)
+    bits = mode_t((bits & ~mode_t(070)) | (bits & (bits << 3) & 070));
+  bits = mode_t(bits & ~mask);
+  if (error == 0 && (st.st_mode & 07777) != bits && fchmod(fd, bits) != 0) error = errno;
+  if (error != 0) {
+    close(fd);
+    return posix::DosError(error);
+  }
+  *handle = fd;
+  return 0;
+}
+
+int PosixHost::WriteStdout(std::string_view text) {
+  return posix::WriteAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()),
+                         text.size());
+}
+
+int PosixHost::WriteStderr(std::string_view text) {
+  return posix::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(text.data()),
+                         text.size());
+}
+
+void PosixHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
+  std::string line = "qm_upgrd: ";
+  line.append(name).append(": ").append(cause);
+  // What the cause quotes (the names a refusal lists, a section header of
+  // the file) may be another user's too.
+  if (isatty(STDERR_FILENO) == 1) HideControls(line.data(), line.size());
+  line.append("\n");
+  posix::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+}
+
+void PosixHost::ShowName(char* name, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    if (name[i] == '\\') name[i] = '/';
+  // A message goes to standard output, or to standard error with -o -.
+  if (isatty(STDOUT_FILENO) == 1 || isatty(STDERR_FILENO) == 1) HideControls(name, size);
+}
+
+}  // namespace host
