@@ -25,12 +25,10 @@ set(QM_DOS_TARGET "--target=i386-unknown-none -m16 -march=i386")
 set(QM_DOS_HEADERS
     "-isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
 -isystem /usr/include/x86_64-linux-gnu -D_GNU_SOURCE")
-# Two text buffers of 4 KiB leave room in the 64 KiB for the code, the
-# stack and the "[Formats]" entries.
-set(CMAKE_CXX_FLAGS_INIT
-    "${QM_DOS_TARGET} ${QM_DOS_HEADERS} -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
--fno-threadsafe-statics -fno-asynchronous-unwind-tables -DQM_TEXT_BUFFER_SIZE=4096")
+# The target and the headers only: how the project builds for DOS (no
+# exceptions, 4 KiB text buffers, small before fast) is the project's own,
+# in the top CMakeLists.txt.
+set(CMAKE_CXX_FLAGS_INIT "${QM_DOS_TARGET} ${QM_DOS_HEADERS}")
 set(CMAKE_ASM_FLAGS_INIT "${QM_DOS_TARGET}")
 
 # The GoogleTest tests run on the build machine, not here.
-set(QM_TESTS OFF CACHE BOOL "Build the tests" FORCE)

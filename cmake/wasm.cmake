@@ -20,9 +20,6 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(QM_WASM_HEADERS
     "-isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
 -isystem /usr/include/x86_64-linux-gnu -isystem /usr/include -D_GNU_SOURCE")
-set(CMAKE_CXX_FLAGS_INIT
-    "--target=wasm32-unknown-unknown ${QM_WASM_HEADERS} -ffreestanding -fno-exceptions -fno-rtti \
--fno-threadsafe-statics -fvisibility=hidden")
+set(CMAKE_CXX_FLAGS_INIT "--target=wasm32-unknown-unknown ${QM_WASM_HEADERS}")
 
 # The GoogleTest tests run on the build machine, not here.
-set(QM_TESTS OFF CACHE BOOL "Build the tests" FORCE)
