@@ -24,8 +24,6 @@ namespace e2e {
 namespace {
 
 constexpr int kNobody = 65534;
-constexpr const char* kSectioned = "v24-full-tex-install";
-constexpr const char* kLegacyWithCompanions = "leg-v22-companions";
 
 std::string RuntimeError(int error) {
   char line[32];

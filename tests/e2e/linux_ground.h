@@ -24,6 +24,13 @@
 
 namespace e2e {
 
+// The case folders most runs here are built on: a complete sectioned file, a
+// legacy file without companion files (a key file that is not read leaves
+// exactly its upgrade), and a legacy file with both companion files.
+inline constexpr const char* kSectioned = "v24-full-tex-install";
+inline constexpr const char* kLegacy = "leg-v23-dvips";
+inline constexpr const char* kLegacyWithCompanions = "leg-v22-companions";
+
 inline bool HasCommand(const char* name) {
   return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }

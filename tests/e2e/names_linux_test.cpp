@@ -16,9 +16,6 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kSectioned = "v24-full-tex-install";
-constexpr const char* kLegacyWithCompanions = "leg-v22-companions";
-
 TEST(RootFolder, AnOptionFileThereUpgradesWithoutAnErrorAtTheFolderSync) {
   if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "a chroot around this build's Linux binary";
   if (!IsRoot()) GTEST_SKIP() << "chroot needs root";

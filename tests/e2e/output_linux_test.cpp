@@ -16,9 +16,6 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kSectioned = "v24-full-tex-install";
-constexpr const char* kLegacy = "leg-v23-dvips";
-constexpr const char* kLegacyWithCompanions = "leg-v22-companions";
 const std::string kKeyed = "[Quillmar V2.5]\r\n";
 
 // Messages show the name as it was given, an absolute one too, with "/"

@@ -28,12 +28,8 @@
 namespace e2e {
 namespace {
 
-const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
+const std::string kSectionedFile = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 const std::string kSecret = "secret line\r\n";
-
-// A legacy option file without companion files, and what its upgrade gives:
-// a key file that is not read leaves exactly this.
-const char* const kLegacy = "leg-v23-dvips";
 
 std::string KeyNotRead(const std::string& name, const std::string& why) {
   return "qm_upgrd: " + name + ": " + why + ", not read; the default key macros are used\n";
@@ -74,7 +70,7 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
     Kept runs[2];
     for (int dry : {0, 1}) {
       TempDir dir;
-      WriteBytes(dir.path() / "MY.CFG", kSectioned);
+      WriteBytes(dir.path() / "MY.CFG", kSectionedFile);
       const fs::path old = dir.path() / "MY.OLD";
       if (kind == "socket") {
         int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -285,7 +281,7 @@ TEST_F(PlantedByAnother, AKeyFileLinkedToStandardOutputIsNotRead) {
 TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
   const fs::path victim = dir_.path() / "victim";
   fs::create_directory(victim);
-  WriteBytes(victim / "MY.CFG", kSectioned);
+  WriteBytes(victim / "MY.CFG", kSectionedFile);
   Give(victim / "MY.CFG", owner_, 0644);
   Give(victim, owner_, 0700);
   fs::create_directories(dir_.path() / "share/ATT");
@@ -295,13 +291,13 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
   Kept run = RunTool({"share/ATT/proj/MY"}, dir_.path());
   EXPECT_EQ(3, run.outcome.status);
   EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
-  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(victim));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(victim));
 
   Give(victim, owner_, 0755);
   fs::create_directory_symlink(victim, dir_.path() / "mine");
   Kept own = RunTool({"mine/MY"}, dir_.path(), int(owner_.uid));
   EXPECT_EQ(0, own.outcome.status);
-  EXPECT_EQ(kSectioned, ReadBytes(victim / "MY.OLD"));
+  EXPECT_EQ(kSectionedFile, ReadBytes(victim / "MY.OLD"));
 }
 
 // Root writes the new file elsewhere, below a sticky folder in which another
@@ -312,7 +308,7 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
 TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
   const fs::path etc = dir_.path() / "etc";
   fs::create_directory(etc);
-  WriteBytes(etc / "MY.CFG", kSectioned);
+  WriteBytes(etc / "MY.CFG", kSectionedFile);
   const fs::path rootOnly = dir_.path() / "rootonly";
   fs::create_directory(rootOnly);
   const fs::path share = dir_.path() / "share";
@@ -324,7 +320,7 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
   EXPECT_EQ(3, run.outcome.status);
   EXPECT_EQ("", run.outcome.out);
   EXPECT_TRUE(fs::is_empty(rootOnly));
-  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(etc));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(etc));
   EXPECT_EQ(
       "qm_upgrd: share/out/NEW.CFG: not written: a symbolic link in the path (out) in a "
       "folder others can write, not followed\n",
@@ -351,7 +347,7 @@ TEST_F(PlantedByAnother, TheOutputFileGrantsNoOneMoreThanTheOptionFile) {
   Give(home, owner_, 0700);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    WriteBytes(home / "MY.CFG", kSectioned);
+    WriteBytes(home / "MY.CFG", kSectionedFile);
     Give(home / "MY.CFG", owner_, c.option);
     const fs::path shared = dir_.path() / ("shared" + std::to_string(c.option));
     fs::create_directory(shared);
@@ -372,7 +368,7 @@ TEST_F(PlantedByAnother, TheDryRunKnowsWhatAStickyFolderRefuses) {
   for (int dry : {0, 1}) {
     const fs::path folder = dir_.path() / ("sticky" + std::to_string(dry));
     fs::create_directory(folder);
-    WriteBytes(folder / "MY.CFG", kSectioned);
+    WriteBytes(folder / "MY.CFG", kSectionedFile);
     Give(folder / "MY.CFG", other_, 0644);
     Give(folder, {0, 0}, 01777);
     const std::string typed = folder.filename().string() + "/MY";
@@ -380,7 +376,7 @@ TEST_F(PlantedByAnother, TheDryRunKnowsWhatAStickyFolderRefuses) {
         RunTool(dry ? std::vector<std::string>{"-n", typed} : std::vector<std::string>{typed},
                 dir_.path(), int(owner_.uid));
     if (dry) {
-      EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(folder));
+      EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(folder));
     }
   }
   EXPECT_EQ(5, runs[0].outcome.status);
@@ -397,14 +393,14 @@ TEST_F(PlantedByAnother, ASetUserIdStartIsRefused) {
   fs::copy_file(QM_BINARY, bin / "qm_upgrd");
   const fs::path folder = dir_.path() / "etc";
   fs::create_directory(folder);
-  WriteBytes(folder / "MY.CFG", kSectioned);
+  WriteBytes(folder / "MY.CFG", kSectionedFile);
   for (mode_t mode : {mode_t(04755), mode_t(02755)}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(0, chmod((bin / "qm_upgrd").c_str(), mode));
     Kept run = RunKeepingErr({(bin / "qm_upgrd").string(), "etc/MY"}, dir_.path(), int(owner_.uid));
     EXPECT_EQ(5, run.outcome.status);
     EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
-    EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(folder));
+    EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(folder));
   }
 }
 

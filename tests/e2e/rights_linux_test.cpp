@@ -30,9 +30,6 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kSectioned = "v24-full-tex-install";
-constexpr const char* kLegacy = "leg-v23-dvips";
-constexpr const char* kLegacyWithCompanions = "leg-v22-companions";
 const std::string kOpenError = "Error opening configuration file.\r\n";
 
 std::string CaseFile(const std::string& folder, const std::string& part) {

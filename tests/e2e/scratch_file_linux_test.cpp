@@ -21,9 +21,6 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kSectioned = "v24-full-tex-install";
-constexpr const char* kLegacy = "leg-v23-dvips";
-
 // A leftover upgrade.tmp of the running user with an odd mode: the new
 // option file has the old one's mode, not the leftover's.
 TEST_F(OwnFiles, ALeftoverWithAnOddModeLeavesNoTraceInTheNewFile) {
