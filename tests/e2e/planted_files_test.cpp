@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// What another user plants beside or above the option file, and how the
-// process is started, turn no run: companion files that are links, hard
-// links, another user's or another spelling, links in the path above root's
-// folder or the file -o names, entries the dry run must see as the real run
-// does, escape sequences in names, capabilities, a set-user-ID start, closed
-// standard descriptors, a file-size limit and files without end.
+// Ownership and rights against what another user plants beside or above the
+// option file, and how the process is started: companion files that are
+// links, hard links, another user's or another spelling, links in the path
+// above root's folder or the file -o names, entries the dry run must see as
+// the real run does, capabilities, a set-user-ID start and files without
+// end turn no run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -21,61 +21,19 @@
 #include <string>
 #include <vector>
 
+#include "e2e/linux_ground.h"
 #include "e2e/linux_runs.h"
 #include "e2e/run_binary.h"
 
 namespace e2e {
 namespace {
 
-const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
+const std::string kSectionedFile = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 const std::string kSecret = "secret line\r\n";
-const std::string kKeyed = "[Quillmar V2.5]\r\n";
-
-std::string Expected(const char* caseFolder, const char* file) {
-  return ReadBytes(case_folder::Root() / caseFolder / file);
-}
-
-// A legacy option file without companion files, and what its upgrade gives:
-// a key file that is not read leaves exactly this.
-const char* const kLegacy = "leg-v23-dvips";
-
-struct Kept {
-  Outcome outcome;
-  std::string err;  // standard error
-};
-
-// The command run in `dir` (as `uid` when not -1) with its standard error
-// kept in a file outside the folder; `redirect` adds to the shell's exec.
-Kept RunKeepingErr(const std::vector<std::string>& command, const fs::path& dir, int uid = -1,
-                   const std::string& redirect = "") {
-  TempDir errDir;
-  EXPECT_EQ(0, chmod(errDir.path().c_str(), 0777));
-  const std::string err = (errDir.path() / "stderr").string();
-  std::vector<std::string> args = {"-c", "e=$1; shift; exec \"$@\" 2>\"$e\" " + redirect, "sh",
-                                   err};
-  args.insert(args.end(), command.begin(), command.end());
-  Kept run{RunBinary("/bin/sh", args, dir, uid), ""};
-  if (fs::exists(err)) run.err = ReadBytes(err);
-  return run;
-}
-
-Kept RunTool(const std::vector<std::string>& args, const fs::path& dir, int uid = -1) {
-  std::vector<std::string> command = {QM_BINARY};
-  command.insert(command.end(), args.begin(), args.end());
-  return RunKeepingErr(command, dir, uid);
-}
 
 std::string KeyNotRead(const std::string& name, const std::string& why) {
   return "qm_upgrd: " + name + ": " + why + ", not read; the default key macros are used\n";
 }
-
-class Planted : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (TestedHost() != "linux") GTEST_SKIP() << "Linux links, users and processes";
-    if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "the runs go around this build's binary";
-  }
-};
 
 // A plain key file of the option file's owner beside it is read as ever.
 TEST_F(Planted, ALegitimateCompanionFileIsStillRead) {
@@ -112,7 +70,7 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
     Kept runs[2];
     for (int dry : {0, 1}) {
       TempDir dir;
-      WriteBytes(dir.path() / "MY.CFG", kSectioned);
+      WriteBytes(dir.path() / "MY.CFG", kSectionedFile);
       const fs::path old = dir.path() / "MY.OLD";
       if (kind == "socket") {
         int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -142,146 +100,6 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
           "rename or delete MY.OLD and run again\n",
           run.err);
   }
-}
-
-// Names that another user gave escape sequences (a new window title, a
-// cleared screen, hidden text) reach the shell's glob. Into a pipe, as
-// scripts read them, the bytes are the name's own; on a terminal each
-// control character shows as "?", in the messages on standard output and
-// standard error alike, in the names a refusal lists, and in the section
-// header that the owner of the file quotes to the user who upgrades it.
-TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
-  struct Case {
-    std::vector<std::string> files;
-    std::string content;
-    std::string typed;
-    int status;
-    std::string out;       // into a pipe
-    std::string err;       // into a pipe
-    std::string terminal;  // both on one terminal, which ends lines with CR LF
-  };
-  const Case cases[] = {
-      {{"t\x1b]2;owned\a\x1b[2J/MY.CFG"},
-       kKeyed,
-       "t\x1b]2;owned\a\x1b[2J/MY",
-       1,
-       "t\x1b]2;owned\a\x1b[2J/MY.CFG is already in Quillmar V2.5 format.\r\n",
-       "qm_upgrd: t\x1b]2;owned\a\x1b[2J/MY.CFG: version 2.5 already; left alone\n",
-       "t?]2;owned??[2J/MY.CFG is already in Quillmar V2.5 format.\r\r\n"
-       "qm_upgrd: t?]2;owned??[2J/MY.CFG: version 2.5 already; left alone\r\n"},
-      {{"v\x1b[8ma.CFG", "v\x1b[8mA.cfg"},
-       kKeyed,
-       "v\x1b[8mA",
-       5,
-       "Error opening configuration file.\r\n",
-       "qm_upgrd: v\x1b[8mA.CFG: more than one name matches it, none as typed: v\x1b[8mA.cfg, "
-       "v\x1b[8ma.CFG\n"
-       "qm_upgrd: v\x1b[8mA.CFG: not opened; not upgraded (status 5)\n",
-       "Error opening configuration file.\r\r\n"
-       "qm_upgrd: v?[8mA.CFG: more than one name matches it, none as typed: v?[8mA.cfg, "
-       "v?[8ma.CFG\r\n"
-       "qm_upgrd: v?[8mA.CFG: not opened; not upgraded (status 5)\r\n"},
-      {{"MY.CFG"},
-       "[Quillmar V2.4]\r\n[x\x1b[2J]\r\n",
-       "MY",
-       1,
-       "Error converting cfg file.\r\n",
-       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x\x1b[2J] "
-       "(misspelt?)\n"
-       "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\n",
-       "Error converting cfg file.\r\r\n"
-       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x?[2J] "
-       "(misspelt?)\r\n"
-       "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    for (bool terminal : {false, true}) {
-      TempDir dir;
-      for (const std::string& file : c.files) {
-        fs::create_directories((dir.path() / file).parent_path());
-        WriteBytes(dir.path() / file, c.content);
-      }
-      if (!terminal) {
-        Kept run = RunTool({"-v", c.typed}, dir.path());
-        EXPECT_EQ(c.status, run.outcome.status);
-        EXPECT_EQ(c.out, run.outcome.out);
-        EXPECT_EQ(c.err, run.err);
-        continue;
-      }
-      // script(1) gives the run a terminal of its own and copies what
-      // reaches it.
-      Outcome run = RunBinary("/bin/sh",
-                              {"-c", "Q=$1 N=$2 exec script -qec 'exec \"$Q\" -v \"$N\"' /dev/null",
-                               "sh", QM_BINARY, c.typed},
-                              dir.path());
-      EXPECT_EQ(c.status, run.status);
-      EXPECT_EQ(c.terminal, run.out);
-    }
-  }
-}
-
-// Started with standard output closed, the run would open a file of its
-// own as descriptor 1 and fail its first message: /dev/null takes it.
-TEST_F(Planted, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
-  for (const char* closed : {">&-", "<&- >&- 2>&-"}) {
-    SCOPED_TRACE(closed);
-    TempDir dir;
-    LayCase(kLegacy, dir.path());
-    Kept run = RunKeepingErr({QM_BINARY, "MY"}, dir.path(), -1, closed);
-    EXPECT_EQ(0, run.outcome.status);
-    EXPECT_EQ("", run.outcome.out);
-    EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
-    EXPECT_EQ(Expected(kLegacy, "in/MY.CFG"), ReadBytes(dir.path() / "MY.OLD"));
-  }
-}
-
-// A file-size limit below the new file's size fails the write as a full
-// disk does, with runtime error 101, instead of ending the process with
-// SIGXFSZ; the option file is kept.
-TEST_F(Planted, AFileSizeLimitIsAFullDisk) {
-  TempDir dir;
-  std::string tools;
-  for (int i = 0; tools.size() < 64 * 1024; ++i)
-    tools += "Tool" + std::to_string(i) + "=C:\\TOOLS\\T" + std::to_string(i) + ".EXE %df\r\n";
-  std::string input = Expected("v24-full-tex-install", "in/MY.CFG");
-  input.insert(input.find("[Tools]\r\n") + 9, tools);
-  WriteBytes(dir.path() / "MY.CFG", input);
-  Kept run = RunKeepingErr({"/usr/bin/prlimit", "--fsize=16384", QM_BINARY, "MY"}, dir.path());
-  EXPECT_EQ(101, run.outcome.status);
-  EXPECT_EQ(0u, run.outcome.out.find("Runtime error 101 at ")) << run.outcome.out;
-  // Under its own name or, when the limit was reached after it was kept,
-  // as MY.OLD; what reached the scratch file is not fixed.
-  std::map<std::string, std::string> tree = Tree(dir.path());
-  tree.erase("upgrade.tmp");
-  EXPECT_TRUE(tree == (std::map<std::string, std::string>{{"MY.CFG", input}}) ||
-              tree == (std::map<std::string, std::string>{{"MY.OLD", input}}));
-}
-
-// A sparse option file of 100 GiB is not read to its end: past the most a
-// DOS file holds the run stops with runtime error 101, nothing renamed.
-TEST_F(Planted, AnOptionFileLargerThanDosHoldsStopsTheRun) {
-  TempDir dir, elsewhere;
-  // Reached through a link, as the check of a run's files skips it.
-  const fs::path cfg = elsewhere.path() / "LARGE.CFG";
-  fs::create_symlink(cfg, dir.path() / "MY.CFG");
-  WriteBytes(cfg, "[Quillmar V2.4]\r\n[Tools]\r\n");
-  // Under a smaller file-size limit of the suite's own, root lifts it for
-  // this file; another user cannot.
-  struct rlimit was;
-  getrlimit(RLIMIT_FSIZE, &was);
-  struct rlimit none = {RLIM_INFINITY, RLIM_INFINITY};
-  bool lifted = was.rlim_cur == RLIM_INFINITY || setrlimit(RLIMIT_FSIZE, &none) == 0;
-  auto ignored = std::signal(SIGXFSZ, SIG_IGN);
-  int made = lifted ? truncate(cfg.c_str(), off_t(100) << 30) : -1;
-  std::signal(SIGXFSZ, ignored);
-  setrlimit(RLIMIT_FSIZE, &was);
-  if (made != 0) GTEST_SKIP() << "no sparse file of 100 GiB here";
-  Kept run = RunTool({"MY"}, dir.path());
-  EXPECT_EQ(101, run.outcome.status) << run.outcome.stopped;
-  EXPECT_EQ(0u, run.outcome.out.find("Runtime error 101 at ")) << run.outcome.out;
-  EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
-  EXPECT_EQ(std::uintmax_t(100) << 30, fs::file_size(cfg));
 }
 
 // Users made for the tests and removed again, whatever their outcome: the
@@ -463,7 +281,7 @@ TEST_F(PlantedByAnother, AKeyFileLinkedToStandardOutputIsNotRead) {
 TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
   const fs::path victim = dir_.path() / "victim";
   fs::create_directory(victim);
-  WriteBytes(victim / "MY.CFG", kSectioned);
+  WriteBytes(victim / "MY.CFG", kSectionedFile);
   Give(victim / "MY.CFG", owner_, 0644);
   Give(victim, owner_, 0700);
   fs::create_directories(dir_.path() / "share/ATT");
@@ -473,13 +291,13 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
   Kept run = RunTool({"share/ATT/proj/MY"}, dir_.path());
   EXPECT_EQ(3, run.outcome.status);
   EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
-  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(victim));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(victim));
 
   Give(victim, owner_, 0755);
   fs::create_directory_symlink(victim, dir_.path() / "mine");
   Kept own = RunTool({"mine/MY"}, dir_.path(), int(owner_.uid));
   EXPECT_EQ(0, own.outcome.status);
-  EXPECT_EQ(kSectioned, ReadBytes(victim / "MY.OLD"));
+  EXPECT_EQ(kSectionedFile, ReadBytes(victim / "MY.OLD"));
 }
 
 // Root writes the new file elsewhere, below a sticky folder in which another
@@ -490,7 +308,7 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
 TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
   const fs::path etc = dir_.path() / "etc";
   fs::create_directory(etc);
-  WriteBytes(etc / "MY.CFG", kSectioned);
+  WriteBytes(etc / "MY.CFG", kSectionedFile);
   const fs::path rootOnly = dir_.path() / "rootonly";
   fs::create_directory(rootOnly);
   const fs::path share = dir_.path() / "share";
@@ -502,7 +320,7 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
   EXPECT_EQ(3, run.outcome.status);
   EXPECT_EQ("", run.outcome.out);
   EXPECT_TRUE(fs::is_empty(rootOnly));
-  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(etc));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(etc));
   EXPECT_EQ(
       "qm_upgrd: share/out/NEW.CFG: not written: a symbolic link in the path (out) in a "
       "folder others can write, not followed\n",
@@ -529,7 +347,7 @@ TEST_F(PlantedByAnother, TheOutputFileGrantsNoOneMoreThanTheOptionFile) {
   Give(home, owner_, 0700);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    WriteBytes(home / "MY.CFG", kSectioned);
+    WriteBytes(home / "MY.CFG", kSectionedFile);
     Give(home / "MY.CFG", owner_, c.option);
     const fs::path shared = dir_.path() / ("shared" + std::to_string(c.option));
     fs::create_directory(shared);
@@ -550,7 +368,7 @@ TEST_F(PlantedByAnother, TheDryRunKnowsWhatAStickyFolderRefuses) {
   for (int dry : {0, 1}) {
     const fs::path folder = dir_.path() / ("sticky" + std::to_string(dry));
     fs::create_directory(folder);
-    WriteBytes(folder / "MY.CFG", kSectioned);
+    WriteBytes(folder / "MY.CFG", kSectionedFile);
     Give(folder / "MY.CFG", other_, 0644);
     Give(folder, {0, 0}, 01777);
     const std::string typed = folder.filename().string() + "/MY";
@@ -558,7 +376,7 @@ TEST_F(PlantedByAnother, TheDryRunKnowsWhatAStickyFolderRefuses) {
         RunTool(dry ? std::vector<std::string>{"-n", typed} : std::vector<std::string>{typed},
                 dir_.path(), int(owner_.uid));
     if (dry) {
-      EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(folder));
+      EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(folder));
     }
   }
   EXPECT_EQ(5, runs[0].outcome.status);
@@ -575,14 +393,14 @@ TEST_F(PlantedByAnother, ASetUserIdStartIsRefused) {
   fs::copy_file(QM_BINARY, bin / "qm_upgrd");
   const fs::path folder = dir_.path() / "etc";
   fs::create_directory(folder);
-  WriteBytes(folder / "MY.CFG", kSectioned);
+  WriteBytes(folder / "MY.CFG", kSectionedFile);
   for (mode_t mode : {mode_t(04755), mode_t(02755)}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(0, chmod((bin / "qm_upgrd").c_str(), mode));
     Kept run = RunKeepingErr({(bin / "qm_upgrd").string(), "etc/MY"}, dir_.path(), int(owner_.uid));
     EXPECT_EQ(5, run.outcome.status);
     EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
-    EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(folder));
+    EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(folder));
   }
 }
 

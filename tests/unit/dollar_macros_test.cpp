@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The layouts' conversions: the dollar macros of a legacy file rewritten
+// into percent macros, unknown ones and lone dollars kept, a line of 79
+// characters at most, held against a table of cases.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Every file operation of a whole run failed in turn, with each kind of
-// error: the user's option file must survive every one of them.
+// Faults, in-process: every file operation of a whole run failed in turn,
+// with each kind of error, over a file system in memory
+// (support/fault_host.h): the user's option file must survive every one of
+// them.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Finding a line's CR and copying the line, in every position a block can
+// The text file's reading: finding a line's CR and copying the line, in every position a block can
 // put them: both readers against the plain reading of the same bytes.
 #include "textio/line_scan.h"
 

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The layouts' conversions: a number of an option file's line, in decimal or
+// in hex after "$", read as a signed 16-bit value (a malformed one is 0), held
+// against a table of cases.
 #include "textio/number.h"
 
 #include <gtest/gtest.h>

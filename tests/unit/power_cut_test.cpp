@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The power cut at every file operation of a whole run, and every disk that
-// may be found after it: the previous content is always there, and a
-// NAME.CFG that is not the previous file is a complete one.
+// Faults, in-process: the power cut at every file operation of a whole run,
+// and every disk that may be found after it (support/power_cut_host.h): the
+// previous content is always there, and a NAME.CFG that is not the previous
+// file is a complete one.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Reading at the text buffer's edges, reads that return one byte at a time,
-// and percent macros at the very end of a string.
+// The layouts' conversions at the reading's edges, in-process: lines at the
+// text buffer's edges, every case folder over reads that return one byte at
+// a time (support/slow_read_host.h), and percent macros at the very end of a
+// string.
 #include <gtest/gtest.h>
 
 #include <filesystem>

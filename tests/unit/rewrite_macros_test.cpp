@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The layouts' conversions: the percent macros of a sectioned file rewritten
+// into their keyed forms, within the look-ahead and never beyond 255
+// characters, held against a table of cases.
 #include <gtest/gtest.h>
 
 #include <string>

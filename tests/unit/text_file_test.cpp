@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The line and character reading rules, over a file in memory.
+// The text file's rules, over a file in memory (text_file_fixture.h): only
+// CR ends a line and an LF after it is skipped, a long line is cut at its
+// capacity, Ctrl-Z ends line reads but not character reads, lines cross
+// refills of the buffer, and lines, numbers and characters are written as
+// they are, a composed line cut at 255.
 #include "textio/text_file.h"
 
 #include <gtest/gtest.h>
@@ -7,29 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_host.h"
-#include "textio/file_system.h"
+#include "unit/text_file_fixture.h"
 
 namespace {
 
-class TextFileTest : public ::testing::Test {
- protected:
-  void Open(const std::string& bytes) {
-    host_.files["F"] = bytes;
-    host::SetCurrent(&host_);
-    AssignName(file_, "F");
-    ASSERT_EQ(0, OpenGuarded(file_, host::FileRole::kOptionFile, Loc::kOpenOptionFile));
-  }
-  std::string Line(std::size_t capacity = 255) {
-    LongString line;
-    ReadLine(file_, line, capacity);
-    return std::string(line.view());
-  }
-  void TearDown() override { host::SetCurrent(nullptr); }
-
-  testing_host::MemoryHost host_;
-  TextFile file_;
-};
+using testing_host::TextFileTest;
 
 TEST_F(TextFileTest, OnlyCREndsALineAndAnLFAfterItIsSkipped) {
   Open("A\rB\r\nC");
@@ -127,21 +113,6 @@ TEST_F(TextFileTest, ALineWithABoundedPartFollowedByMorePartsIsCutAt255) {
                 std::string(79, 's') + std::string(176, 'l') + "\r\n" +  //
                 std::string(255, 'f') + "\r\n",
             host_.files["OUT"]);
-}
-
-TEST_F(TextFileTest, AFailedRenameWritesTheRuntimeErrorLineAndEndsWithItsNumber) {
-  host::SetCurrent(&host_);
-  host_.files["A"] = "a";
-  host_.files["B"] = "b";
-  host_.out = "before\r\n";
-  try {
-    RenameFile("A", "B", Loc::kRenameSectionedToOld);
-    FAIL() << "the run should have ended";
-  } catch (const testing_host::RunEnded& ended) {
-    EXPECT_EQ(5, ended.status);
-  }
-  EXPECT_EQ("before\r\nRuntime error 005 at 0003:0040.\r\n", host_.out);
-  EXPECT_EQ("a", host_.files["A"]);
 }
 
 }  // namespace

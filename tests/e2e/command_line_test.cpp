@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The dry run and the new file written elsewhere, held against the real run
-// on the inputs of every case folder that names one file: the dry run ends
-// with the real run's status and standard output and leaves the folder as
-// it was; --output - gives the real run's new file, byte for byte, and
-// leaves the folder as it was too.
+// The command line's options, by the real binary (the drv-* case folders
+// hold the rest of the command line): the dry run and the new file written
+// elsewhere, held against the real run on the inputs of every case folder
+// that names one file: the dry run ends with the real run's status and
+// standard output and leaves the folder as it was; --output - gives the
+// real run's new file, byte for byte, and leaves the folder as it was too.
 #include <gtest/gtest.h>
 
 #include <algorithm>

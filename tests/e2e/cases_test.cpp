@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The case folders of cases/, each run by the real binary and checked by the
-// one reader of case folders (see README.md and support/case_folder.h).
+// The layouts' conversions by the real binary: the case folders of cases/,
+// each run and checked by the one reader of case folders (see README.md and
+// support/case_folder.h), and a new file of a megabyte, which no case folder
+// holds, every byte of it reaching the disk.
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "e2e/run_binary.h"
 #include "support/case_folder.h"
+#include "support/file_size_limit.h"
+#include "support/tool_lines.h"
 
 namespace e2e {
 namespace {
@@ -58,6 +65,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaseFolder, ::testing::ValuesIn(CaseNames()),
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// A megabyte and one byte: more than any write buffer of a power of two up
+// to a megabyte, and one byte past a multiple of it.
+TEST(LargeFile, EveryByteOfANewFileOfAMegabyteReachesTheDisk) {
+  const fs::path folder = case_folder::Named("v24-tools-to-eof");
+  std::string input = case_folder::InFile(folder, "MY.CFG");
+  std::string expected = case_folder::OutFile(folder, "MY.CFG");
+  const std::size_t size = (std::size_t(1) << 20) + 1;
+  std::vector<std::string> tools = testing_host::ToolLinesTaking(size - expected.size());
+  input.insert(input.find("[Tools]\r\n") + 9, testing_host::AsInput(tools));
+  expected.insert(expected.find("[Programs]\r\n") + 12, testing_host::AsToolOutput(tools));
+  ASSERT_EQ(size, expected.size());
+  QM_SKIP_UNLESS_FILES_MAY_HOLD(std::max(input.size(), expected.size()));
+  TempDir dir;
+  WriteBytes(dir.path() / "MY.CFG", input);
+
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("", outcome.out);
+  std::map<std::string, std::string> tree = Tree(dir.path());
+  EXPECT_EQ(2u, tree.size());
+  EXPECT_EQ(size, tree["MY.CFG"].size());
+  EXPECT_TRUE(expected == tree["MY.CFG"]);  // too long to show
+  EXPECT_TRUE(input == tree["MY.OLD"]);
+}
 
 }  // namespace
 }  // namespace e2e

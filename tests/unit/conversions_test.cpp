@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Whole runs in-process, over a file system in memory.
-#include "support/in_process.h"
-
+// The layouts' conversions through whole runs in-process, over a file
+// system in memory: the sectioned file the legacy stage hands to the keyed
+// stage, a second run that starts from a fresh state, and new files that end
+// at the write buffer's edge, one byte before it or one after it. The case
+// folders (e2e/cases/) hold the conversions themselves, run in-process by
+// support/in_process.h too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "support/case_folder.h"
+#include "support/in_process.h"
 #include "support/memory_host.h"
 #include "support/read_bytes.h"
 #include "support/tool_lines.h"
@@ -49,15 +53,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LegacyIntermediate,
                            return name;
                          });
 
-TEST(InProcess, NoArgumentShowsUsage) {
-  MemoryHost host;
-  EXPECT_EQ(0, RunInProcess(host, "  \t"));
-  EXPECT_EQ(
-      "Usage: QM_UPGRD CfgName[.CFG]\r\nQM_Upgrade converts option files of Quillmar "
-      "V2.1 up to V2.4 into V2.5 format.\r\n",
-      host.out);
-}
-
 TEST(InProcess, ASecondRunStartsFromAFreshState) {
   for (int run = 0; run < 2; ++run) {
     MemoryHost host;
@@ -67,48 +62,6 @@ TEST(InProcess, ASecondRunStartsFromAFreshState) {
     EXPECT_EQ(1u, host.files.count("MY.OLD"));
     EXPECT_EQ(0u, host.files.count("upgrade.tmp"));
   }
-}
-
-// The core tells the host what each open is: the option file at its name,
-// through both steps of a legacy upgrade, and each companion file.
-TEST(InProcess, EachOpenSaysWhatItOpens) {
-  MemoryHost host;
-  host.files = case_folder::In(case_folder::Named("leg-v22-companions"));
-
-  EXPECT_EQ(0, RunInProcess(host, "MY"));
-
-  constexpr host::FileRole kOption = host::FileRole::kOptionFile;
-  constexpr host::FileRole kCompanion = host::FileRole::kCompanion;
-  EXPECT_EQ((std::vector<std::pair<std::string, host::FileRole>>{{"MY.CFG", kOption},
-                                                                 {"MY.CFG", kOption},
-                                                                 {"MY.COL", kCompanion},
-                                                                 {"MY.KEY", kCompanion},
-                                                                 {"MY.CFG", kOption},
-                                                                 {"MY.CFG", kOption}}),
-            host.opens);
-}
-
-// A companion file the host refuses to read is a missing one, with the same
-// output and files, and one line on standard error for each, naming it and
-// the host's reason; a missing one says nothing.
-TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
-  const std::filesystem::path folder = case_folder::Named("leg-v22-companions");
-  MemoryHost missing, refused;
-  missing.files["MY.CFG"] = case_folder::InFile(folder, "MY.CFG");
-  refused.files = case_folder::In(folder);
-  refused.refused = {{"MY.COL", "a symbolic link"}, {"MY.KEY", "owned by another user"}};
-
-  EXPECT_EQ(0, RunInProcess(missing, "MY"));
-  EXPECT_EQ(0, RunInProcess(refused, "MY"));
-
-  EXPECT_EQ("", missing.err);
-  EXPECT_EQ(
-      "MY.COL: a symbolic link, not read; the default colours are used\n"
-      "MY.KEY: owned by another user, not read; the default key macros are used\n",
-      refused.err);
-  EXPECT_EQ(missing.out, refused.out);
-  EXPECT_EQ(missing.files["MY.CFG"], refused.files["MY.CFG"]);
-  EXPECT_EQ(missing.files["MY.OLD"], refused.files["MY.OLD"]);
 }
 
 // New files of one byte less, exactly, and one byte more than a multiple of

@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The real binary under injected failures of one system call at a time
-// (the shim in support/syscall_shim.cpp): each failure ends the run with
-// its own error number and never loses the option file; the calls the host
-// must repeat or work around give the same files as a run without them.
+// Faults on real Linux ground: the real binary under injected failures of
+// one system call at a time (the shim in support/syscall_shim.cpp), where
+// each failure ends the run with its own error number and the step it names
+// and never loses the option file, and the calls the host must repeat or
+// work around give the same files as a run without them; and the limits a
+// process may be started under: few open files, too little memory for
+// "[Formats]", a file-size limit below the new file's size, and an option
+// file larger than DOS holds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
+#include "e2e/linux_ground.h"
 #include "e2e/linux_runs.h"
+#include "support/file_size_limit.h"
 #include "support/param_label.h"
 
 namespace e2e {
@@ -612,6 +619,130 @@ TEST_F(SyscallFaults, WithoutStableInodeNumbersTheRenamesStillSucceed) {
         RunWithFaults("renameat2:*:EINVAL,link:*:fresh-ino", CaseArguments(folder), dir.path());
     ExpectCaseResult(folder, outcome, dir.path());
   }
+}
+
+// A low limit of open files: enough for the standard ones, the folder, the
+// two files open at once at most, and each file the host holds so that no
+// other file can take its identity (the option file and every scratch file
+// made), and no more. Every other handle of a folder is closed once used,
+// so the run gets through.
+TEST_F(OwnFiles, ALowLimitOfOpenFilesStillUpgrades) {
+  if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary opens files of its own";
+  if (!HasCommand("prlimit")) GTEST_SKIP() << "prlimit is missing (util-linux)";
+  struct Limited {
+    const char* folder;
+    const char* limit;
+  };
+  for (Limited run :
+       {Limited{kSectioned, "--nofile=8"}, Limited{kLegacyWithCompanions, "--nofile=9"},
+        Limited{"leg-old-exists", "--nofile=8"}}) {
+    const char* folder = run.folder;
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    Outcome outcome = RunWrapped(WithStandardDescriptorsOnly({"/usr/bin/prlimit", run.limit}),
+                                 CaseArguments(folder), dir.path());
+    ExpectCaseResult(folder, outcome, dir.path());
+  }
+}
+
+// Too few: the run stops with 4, too many open files, and loses nothing.
+TEST_F(OwnFiles, TooManyOpenFilesGives4) {
+  if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary opens files of its own";
+  if (!HasCommand("prlimit")) GTEST_SKIP() << "prlimit is missing (util-linux)";
+  for (const char* folder : {kSectioned, kLegacyWithCompanions}) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    // Room for the standard descriptors and one more, which the loader
+    // needs to start the binary.
+    Outcome outcome = RunWrapped(WithStandardDescriptorsOnly({"/usr/bin/prlimit", "--nofile=4"}),
+                                 CaseArguments(folder), dir.path());
+    EXPECT_EQ(4, outcome.status);
+    EXPECT_TRUE(outcome.out == "Error opening configuration file.\r\n" ||
+                outcome.out.find("Runtime error 004 at ") != std::string::npos)
+        << outcome.out;
+    std::map<std::string, std::string> tree = Tree(dir.path());
+    tree.erase("upgrade.tmp");
+    EXPECT_EQ(case_folder::In(case_folder::Named(folder)), tree);
+  }
+}
+
+// A "[Formats]" section larger than the memory the process may have: the
+// run ends with runtime error 203, and the option file is kept.
+TEST_F(OwnFiles, FormatsLargerThanTheMemoryAllowedGive203) {
+  if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary reserves more memory than any limit";
+  if (!HasCommand("prlimit")) GTEST_SKIP() << "prlimit is missing (util-linux)";
+  std::string input = "[Quillmar V2.4]\r\n[Formats]\r\n";
+  char line[64];
+  for (int i = 0; i < 400000; ++i) {
+    std::snprintf(line, sizeof line, "Format TeX ~v~ariant %06d=tex%05d.fmt\r\n", i, i % 100000);
+    input += line;
+  }
+  input += "0\r\nD:\\TEX\\FORMATS\r\n";
+  // The run is stopped by the harness's own bound on its files, if not by
+  // the memory limit first: the files may grow to that.
+  QM_SKIP_UNLESS_FILES_MAY_HOLD(testing_host::kReadBackBytes);
+  TempDir dir;
+  WriteBytes(dir.path() / "MY.CFG", input);
+
+  Outcome outcome =
+      RunWrapped({"/usr/bin/prlimit", "--as=16777216", QM_BINARY}, {"MY"}, dir.path());
+
+  EXPECT_EQ(203, outcome.status);
+  EXPECT_EQ("Runtime error 203 at ", outcome.out.substr(0, 21));
+  std::map<std::string, std::string> tree = Tree(dir.path());
+  tree.erase("upgrade.tmp");
+  EXPECT_EQ(1u, tree.size());
+  EXPECT_TRUE(tree["MY.CFG"] == input) << "the option file is changed";
+}
+
+// A file-size limit below the new file's size fails the write as a full
+// disk does, with runtime error 101, instead of ending the process with
+// SIGXFSZ; the option file is kept.
+TEST_F(Planted, AFileSizeLimitIsAFullDisk) {
+  TempDir dir;
+  std::string tools;
+  for (int i = 0; tools.size() < 64 * 1024; ++i)
+    tools += "Tool" + std::to_string(i) + "=C:\\TOOLS\\T" + std::to_string(i) + ".EXE %df\r\n";
+  std::string input = Expected("v24-full-tex-install", "in/MY.CFG");
+  input.insert(input.find("[Tools]\r\n") + 9, tools);
+  WriteBytes(dir.path() / "MY.CFG", input);
+  Kept run = RunKeepingErr({"/usr/bin/prlimit", "--fsize=16384", QM_BINARY, "MY"}, dir.path());
+  EXPECT_EQ(101, run.outcome.status);
+  EXPECT_EQ(0u, run.outcome.out.find("Runtime error 101 at ")) << run.outcome.out;
+  // Under its own name or, when the limit was reached after it was kept,
+  // as MY.OLD; what reached the scratch file is not fixed.
+  std::map<std::string, std::string> tree = Tree(dir.path());
+  tree.erase("upgrade.tmp");
+  EXPECT_TRUE(tree == (std::map<std::string, std::string>{{"MY.CFG", input}}) ||
+              tree == (std::map<std::string, std::string>{{"MY.OLD", input}}));
+}
+
+// A sparse option file of 100 GiB is not read to its end: past the most a
+// DOS file holds the run stops with runtime error 101, nothing renamed.
+TEST_F(Planted, AnOptionFileLargerThanDosHoldsStopsTheRun) {
+  TempDir dir, elsewhere;
+  // Reached through a link, as the check of a run's files skips it.
+  const fs::path cfg = elsewhere.path() / "LARGE.CFG";
+  fs::create_symlink(cfg, dir.path() / "MY.CFG");
+  WriteBytes(cfg, "[Quillmar V2.4]\r\n[Tools]\r\n");
+  // Under a smaller file-size limit of the suite's own, root lifts it for
+  // this file; another user cannot.
+  struct rlimit was;
+  getrlimit(RLIMIT_FSIZE, &was);
+  struct rlimit none = {RLIM_INFINITY, RLIM_INFINITY};
+  bool lifted = was.rlim_cur == RLIM_INFINITY || setrlimit(RLIMIT_FSIZE, &none) == 0;
+  auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  int made = lifted ? truncate(cfg.c_str(), off_t(100) << 30) : -1;
+  std::signal(SIGXFSZ, ignored);
+  setrlimit(RLIMIT_FSIZE, &was);
+  if (made != 0) GTEST_SKIP() << "no sparse file of 100 GiB here";
+  Kept run = RunTool({"MY"}, dir.path());
+  EXPECT_EQ(101, run.outcome.status) << run.outcome.stopped;
+  EXPECT_EQ(0u, run.outcome.out.find("Runtime error 101 at ")) << run.outcome.out;
+  EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
+  EXPECT_EQ(std::uintmax_t(100) << 30, fs::file_size(cfg));
 }
 
 }  // namespace

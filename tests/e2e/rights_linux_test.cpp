@@ -1,38 +1,39 @@
 // SPDX-License-Identifier: MIT
-// Root's run of a user's file with that user's rights, and a user's run of a
-// file whose group is not theirs: who the process is while it reads the
-// companion files, what happens when a step of becoming the owner fails,
-// and the owner, group and mode of the new file. Also the names that lead
-// to a folder: two that differ only in case.
+// Ownership and rights on real Linux ground, with users and groups of the
+// tests' own: the new file keeps the option file's owner, group and mode
+// (as root, and as a user where the system lets them give it), the running
+// user's mode whatever its bits, and a large ACL whole, on file systems with
+// and without ACLs; root's run of a user's file takes that user's rights
+// while it reads the companion files (not root's group, the owner's
+// supplementary groups, an owner without a passwd entry), refuses the run
+// when a step of becoming the owner fails, keeps no more than others had for
+// a file of a foreign group, removes root's own leftover for a user's file,
+// and upgrades in a folder the owner may write but not list, also under a
+// low limit of open files. What another user plants is held by
+// planted_files_test.cpp.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "e2e/linux_ground.h"
 #include "e2e/linux_runs.h"
 #include "support/param_label.h"
 
 namespace e2e {
 namespace {
 
-constexpr const char* kSectioned = "v24-full-tex-install";
-constexpr const char* kLegacy = "leg-v23-dvips";
 const std::string kOpenError = "Error opening configuration file.\r\n";
 
 std::string CaseFile(const std::string& folder, const std::string& part) {
   return ReadBytes(case_folder::Root() / folder / part);
-}
-
-struct stat StatOf(const fs::path& path) {
-  struct stat st = {};
-  EXPECT_EQ(0, lstat(path.c_str(), &st)) << path;
-  return st;
 }
 
 // A user in a group of their own (their supplementary group), made for these
@@ -288,23 +289,172 @@ TEST_F(OwnersRights, AFolderAtDescriptorZeroIsNotLeftOpen) {
   EXPECT_EQ("open /dev/null\n", ReadBytes(log));
 }
 
-// Two folders whose names differ only in case: the one typed is the one
-// upgraded, the other is left as it was.
-TEST(FolderNames, OfTwoThatDifferOnlyInCaseTheTypedOneIsTaken) {
-  if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "names of this build's Linux binary";
-  for (const char* typed : {"SUB", "sub", "Sub"}) {
-    SCOPED_TRACE(typed);
+// Who owns the option file, with which mode, and who runs the tool.
+struct Ownership {
+  const char* label;
+  char owner;  // 'r' root, 'o' the owner, 'u' the running user
+  char group;  // 'r' root, 'g' the shared group, 'o' the owner's, 'u' the running user's
+  mode_t mode;
+  char runner;  // 'r' root, 'u' the running user, in the shared group
+  mode_t result;
+  friend void PrintTo(const Ownership& o, std::ostream* out) { *out << o.label; }
+};
+
+class OwnerGroupAndMode : public WithUsers, public ::testing::WithParamInterface<Ownership> {
+ protected:
+  uid_t Uid(char who) const { return who == 'r' ? 0 : who == 'o' ? owner_.uid : runner_.uid; }
+  gid_t Gid(char who) const {
+    return who == 'r' ? 0 : who == 'g' ? group_ : who == 'o' ? owner_.gid : runner_.gid;
+  }
+};
+
+// The new option file has the old one's owner, group and mode: always as
+// root, in a folder only root can write; as a user, where the system lets
+// them give it (their own groups).
+TEST_P(OwnerGroupAndMode, AreKeptByTheNewFile) {
+  const Ownership& o = GetParam();
+  for (const char* folder : {kSectioned, kLegacy}) {
+    SCOPED_TRACE(folder);
     TempDir dir;
-    for (const char* folder : {"SUB", "sub", "Sub"}) LayCase(kSectioned, dir.path() / folder);
-
-    Outcome outcome = RunBinary(QM_BINARY, {std::string(typed) + "/MY"}, dir.path());
-
-    for (const char* folder : {"SUB", "sub", "Sub"}) {
-      SCOPED_TRACE(folder);
-      const std::string part = folder == std::string(typed) ? "out" : "in";
-      EXPECT_EQ(Tree(case_folder::Root() / kSectioned / part), Tree(dir.path() / folder));
+    LayCase(folder, dir.path());
+    const fs::path cfg = dir.path() / "MY.CFG";
+    Give(cfg, Uid(o.owner), Gid(o.group), o.mode);
+    Outcome outcome;
+    if (o.runner == 'r') {
+      outcome = RunBinary(QM_BINARY, CaseArguments(folder), dir.path());
+    } else {
+      Give(dir.path(), runner_.uid, runner_.gid, 0755);
+      outcome = RunAs(runner_, std::to_string(group_), CaseArguments(folder), dir.path());
     }
-    EXPECT_EQ(0, outcome.status);
+
+    ExpectUpgraded(folder, outcome, dir.path());
+    struct stat st = StatOf(cfg);
+    EXPECT_EQ(o.runner == 'r' ? Uid(o.owner) : runner_.uid, st.st_uid);
+    EXPECT_EQ(Gid(o.group), st.st_gid);
+    EXPECT_EQ(o.result, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OwnerGroupAndMode,
+    ::testing::Values(
+        Ownership{"root_upgrades_root_group_0640", 'r', 'g', 0640, 'r', 0640},
+        Ownership{"root_upgrades_user_root_0640", 'o', 'r', 0640, 'r', 0640},
+        Ownership{"root_upgrades_user_root_0604", 'o', 'r', 0604, 'r', 0604},
+        Ownership{"root_upgrades_user_group_0600", 'o', 'g', 0600, 'r', 0600},
+        Ownership{"root_upgrades_0775", 'r', 'r', 0775, 'r', 0775},
+        Ownership{"root_upgrades_user_0775", 'o', 'o', 0775, 'r', 0775},
+        Ownership{"user_upgrades_own_0775", 'u', 'u', 0775, 'u', 0775},
+        Ownership{"user_upgrades_own_0641", 'u', 'u', 0641, 'u', 0641},
+        Ownership{"user_upgrades_own_in_shared_group_0660", 'u', 'g', 0660, 'u', 0660},
+        // Another's file, written through a supplementary group:
+        // the group is given, the owner cannot be.
+        Ownership{"group_member_upgrades_root_group_0664", 'r', 'g', 0664, 'u', 0664}),
+    testing_host::ByLabel());
+
+// The folder may be written and entered but not listed.
+TEST_F(WithUsers, AFolderThatCannotBeReadStillUpgrades) {
+  for (const char* folder : {kSectioned, kLegacyWithCompanions}) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    for (const auto& file : fs::directory_iterator(dir.path()))
+      Give(file.path(), runner_.uid, runner_.gid, 0644);
+    Give(dir.path(), runner_.uid, runner_.gid, 0300);
+
+    Outcome outcome = RunAs(runner_, "", CaseArguments(folder), dir.path());
+
+    ExpectCaseResult(folder, outcome, dir.path());
+  }
+}
+
+// A file system without extended attributes, and so without ACLs: every
+// case upgrades there as anywhere.
+TEST_F(WithUsers, EveryCaseGivesItsResultOnAFileSystemWithoutAcls) {
+  for (const fs::path& path : case_folder::All()) {
+    const std::string folder = path.filename().string();
+    if (case_folder::OnSomeHostsOnly(path)) continue;
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    Mount ramfs(dir.path(), "ramfs");
+    if (!ramfs.mounted()) GTEST_SKIP() << "this machine does not allow mounting a ramfs";
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0700));
+    LayCase(folder, dir.path());
+    ExpectCaseResult(folder, RunBinary(QM_BINARY, CaseArguments(folder), dir.path()), dir.path());
+  }
+}
+
+// There, root gives the new file the option file's owner, group and mode too.
+TEST_F(WithUsers, RootUpgradesAUsersFileOnAFileSystemWithoutAcls) {
+  for (const char* folder : {kSectioned, kLegacyWithCompanions}) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    Mount ramfs(dir.path(), "ramfs");
+    if (!ramfs.mounted()) GTEST_SKIP() << "this machine does not allow mounting a ramfs";
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0700));
+    LayCase(folder, dir.path());
+    Give(dir.path() / "MY.CFG", owner_.uid, group_, 0640);
+
+    Outcome outcome = RunBinary(QM_BINARY, CaseArguments(folder), dir.path());
+
+    ExpectCaseResult(folder, outcome, dir.path());
+    struct stat st = StatOf(dir.path() / "MY.CFG");
+    EXPECT_EQ(owner_.uid, st.st_uid);
+    EXPECT_EQ(group_, st.st_gid);
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+  }
+}
+
+// The running user's own option file keeps its mode, whatever its bits.
+TEST_F(OwnFiles, TheModeOfTheRunningUsersFileIsKept) {
+  for (const char* folder : {kSectioned, kLegacy}) {
+    for (mode_t mode : {mode_t(0775), mode_t(0755), mode_t(0641), mode_t(0600), mode_t(0666)}) {
+      SCOPED_TRACE(std::string(folder) + ", mode " + std::to_string(mode));
+      TempDir dir;
+      LayCase(folder, dir.path());
+      ASSERT_EQ(0, chmod((dir.path() / "MY.CFG").c_str(), mode));
+
+      Outcome outcome = RunBinary(QM_BINARY, CaseArguments(folder), dir.path());
+
+      ExpectUpgraded(folder, outcome, dir.path());
+      EXPECT_EQ(mode, ModeOf(dir.path() / "MY.CFG")) << std::oct << ModeOf(dir.path() / "MY.CFG");
+    }
+  }
+}
+
+// An option file with a large ACL (60 named users): the new file has the
+// same one, exactly.
+TEST_F(OwnFiles, ALargeAclIsGivenWhole) {
+  if (!HasCommand("setfacl")) GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  for (const char* folder : {kSectioned, kLegacy}) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    LayCase(folder, dir.path());
+    const fs::path cfg = dir.path() / "MY.CFG";
+    std::string command = "setfacl -m ";
+    for (int i = 0; i < 60; ++i) {
+      if (i > 0) command += ',';
+      command += "u:";
+      command += std::to_string(40000 + i);
+      command += ":r";
+    }
+    command += ' ';
+    command += cfg.string();
+    command += " 2>/dev/null";
+    if (system(command.c_str()) != 0) GTEST_SKIP() << "this file system has no ACLs";
+    std::string acl(65536, '\0');
+    ssize_t size = getxattr(cfg.c_str(), "system.posix_acl_access", acl.data(), acl.size());
+    ASSERT_GT(size, 60 * 8);
+    acl.resize(std::size_t(size));
+
+    Outcome outcome = RunBinary(QM_BINARY, CaseArguments(folder), dir.path());
+
+    ExpectUpgraded(folder, outcome, dir.path());
+    std::string given(65536, '\0');
+    size = getxattr(cfg.c_str(), "system.posix_acl_access", given.data(), given.size());
+    ASSERT_GE(size, 0) << "the new file has no ACL";
+    given.resize(std::size_t(size));
+    EXPECT_TRUE(acl == given) << "the new file's ACL differs";
   }
 }
 

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "textio/bounded.h"
-
+// The run's memory, which is never the heap's in the core: strings of a
+// fixed capacity that cut what does not fit instead of overflowing, and the
+// DOS host's arena behind Resize, one block grown in place or refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+
+#include "host/dos/dos_rules.h"
+#include "textio/bounded.h"
 
 TEST(Bounded, StoringMoreThanTheCapacityKeepsTheFirstCharacters) {
   std::string long_text(300, 'x');
@@ -52,3 +57,29 @@ TEST(Bounded, AnEmptyLineStartsWithNothing) {
   EXPECT_TRUE(StartsWith("[x", '['));
   EXPECT_FALSE(StartsWith(" [x", '['));
 }
+
+namespace {
+
+TEST(DosHostTest, ArenaGrowsInPlaceAndRefusesWhatDoesNotFit) {
+  unsigned char memory[1000];
+  host::Arena arena(memory, sizeof memory);
+
+  void* block = arena.Resize(nullptr, 100);
+  ASSERT_EQ(memory, block);
+  std::memset(block, 'x', 100);
+  EXPECT_EQ(memory, arena.Resize(block, 1000));  // all of it, in place
+  EXPECT_EQ('x', memory[99]);
+
+  EXPECT_EQ(nullptr, arena.Resize(block, 1001));  // too large: the block stays
+  EXPECT_EQ(memory, arena.Resize(block, 500));
+  EXPECT_EQ(nullptr, arena.Resize(nullptr, 10));     // only one block
+  EXPECT_EQ(nullptr, arena.Resize(memory + 1, 10));  // not the block
+  EXPECT_EQ(nullptr, arena.Resize(block, 0));        // released
+  EXPECT_EQ(nullptr, arena.Resize(block, 10));       // gone
+  EXPECT_EQ(memory, arena.Resize(nullptr, 10));      // and given anew
+
+  host::Arena none;
+  EXPECT_EQ(nullptr, none.Resize(nullptr, 1));
+}
+
+}  // namespace

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Real failures met by the real binary: read-only and full file systems,
-// files it may not read, a folder for a file, a keyboard break.
+// Faults met by the real binary on real ground: a read-only file system, a
+// folder without write permission and a full disk stop the run with the
+// option file kept, an option file it may not read and a folder named like
+// it are refused with access denied, an option file that fails to read ends
+// the run with data error, and a keyboard break ends it at once with 255
+// wherever it waits. The faults injected one system call at a time are held
+// by faults_linux_test.cpp, and those in-process by unit/fault_injection_test.cpp
+// and unit/power_cut_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,15 +16,21 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 
+#include "e2e/on_linux.h"
 #include "e2e/run_binary.h"
 #include "support/param_label.h"
 #include "support/real_root.h"
 
 namespace e2e {
 namespace {
+
+using ReadError = LinuxHost;
 
 const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 constexpr int kNobody = 65534;
@@ -113,22 +125,6 @@ TEST(RealFaults, AFullDiskStopsTheRunWithTheOptionFileKept) {
               tree == (std::map<std::string, std::string>{{"MY.OLD", legacy}}));
 }
 
-// Whoever runs it, root too: the read-only file is neither emptied nor used.
-TEST(RealFaults, AReadOnlyScratchFileStopsTheRunWithNothingChanged) {
-  TempDir dir;
-  WriteBytes(dir.path() / "MY.CFG", kSectioned);
-  WriteBytes(dir.path() / "upgrade.tmp", "kept\r\n");
-  fs::permissions(dir.path() / "upgrade.tmp", fs::perms(0444));
-
-  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
-
-  EXPECT_EQ(5, outcome.status);
-  EXPECT_EQ(RuntimeError(5), outcome.out.substr(0, 21));
-  EXPECT_EQ(
-      (std::map<std::string, std::string>{{"MY.CFG", kSectioned}, {"upgrade.tmp", "kept\r\n"}}),
-      Tree(dir.path()));
-}
-
 TEST(RealFaults, AnUnreadableOptionFileIsReportedWithAccessDenied) {
   if (testing_host::UnderFakeRoot()) GTEST_SKIP() << "fakeroot keeps its owner's files writable";
   TempDir dir;
@@ -154,34 +150,6 @@ TEST(RealFaults, AFolderNamedLikeTheOptionFileIsReportedWithAccessDenied) {
   EXPECT_EQ("Error opening configuration file.\r\n", outcome.out);
   EXPECT_TRUE(Tree(dir.path()).empty());
 }
-
-// Holds a write lease on a file: another process's open of it waits until
-// the lease is let go, so a run stops there for as long as a test needs.
-class Lease {
- public:
-  explicit Lease(const fs::path& path) {
-    signal(SIGIO, SIG_IGN);  // the notice that an open waits
-    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    held_ = fd_ >= 0 && fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
-  }
-  ~Lease() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool held() const { return held_; }
-  // Whether an open waits for it, within about 5 s.
-  bool AwaitOpen() const {
-    for (int i = 0; i < 500; ++i) {
-      if (fcntl(fd_, F_GETLEASE) != F_WRLCK) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  void Release() { fcntl(fd_, F_SETLEASE, F_UNLCK); }
-
- private:
-  int fd_ = -1;
-  bool held_ = false;
-};
 
 // A run waits at the open of one file (the option file, or a companion file
 // with the scratch file open and the legacy file kept as MY.OLD), and a
@@ -231,81 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"MY.OLD", "MY.CFG"}, {"MY.COL", "MY.COL"}, {"MY.KEY", "MY.KEY"}}}),
     testing_host::ByLabel());
 
-// An install script run as root upgrades a user's private option file: the
-// scratch file is the user's and private from its creation, and so is the
-// new option file. The run waits at the open of the key file, with the
-// scratch file open, where it can be looked at.
-TEST(RealFaults, TheNewFileKeepsTheOptionFilesOwnerAndPermissions) {
-  if (!IsRoot()) GTEST_SKIP() << "giving the option file to another user needs root";
-  const fs::path cases = case_folder::Named("leg-v22-companions");
+// Reading the memory of a process at address 0 fails with an I/O error:
+// the first read of the option file fails as on a bad disk.
+TEST_F(ReadError, EndsTheRunWithDataError) {
   TempDir dir;
-  case_folder::Lay(cases, dir.path());
-  const fs::path cfg = dir.path() / "MY.CFG";
-  const fs::path scratch = dir.path() / "upgrade.tmp";
-  ASSERT_EQ(0, chmod(cfg.c_str(), 0600));
-  if (chown(cfg.c_str(), kNobody, kNobody) != 0)
-    GTEST_SKIP() << "this machine does not let root give a file to another user";
-  Lease lease(dir.path() / "MY.KEY");
-  if (!lease.held()) GTEST_SKIP() << "this file system gives no leases";
+  fs::create_symlink("/proc/self/mem", dir.path() / "MY.CFG");
 
-  Started started = Start(QM_BINARY, {"MY"}, dir.path());
-  struct stat written = {};
-  ASSERT_TRUE(lease.AwaitOpen()) << "the run never opened MY.KEY";
-  bool seen = stat(scratch.c_str(), &written) == 0;
-  lease.Release();
-  Outcome outcome = Finish(started);
+  Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
 
-  EXPECT_EQ(0, outcome.status);
-  EXPECT_EQ("", outcome.out);
-  ASSERT_TRUE(seen) << "no upgrade.tmp while the run waited";
-  EXPECT_EQ(0600u, written.st_mode & 07777);
-  EXPECT_EQ(uid_t(kNobody), written.st_uid);
-  EXPECT_EQ(gid_t(kNobody), written.st_gid);
-  struct stat result = {};
-  ASSERT_EQ(0, stat(cfg.c_str(), &result));
-  EXPECT_EQ(0600u, result.st_mode & 07777);
-  EXPECT_EQ(uid_t(kNobody), result.st_uid);
-  EXPECT_EQ(gid_t(kNobody), result.st_gid);
-  EXPECT_EQ(case_folder::OutFile(cases, "MY.CFG"), ReadBytes(cfg));
-  EXPECT_FALSE(fs::exists(scratch));
-}
-
-// A user upgrades another user's option file that they may read as anyone
-// may, in a folder they may write: the new file is their own, so its owner
-// bits are theirs, and they still read it, in the second step of a legacy
-// upgrade too. Its group is theirs too, whose members may have had only
-// what anyone had: its group bits grant no more than that.
-TEST(RealFaults, AnotherUsersFileReadAsAnyoneMayIsUpgradedIntoOneTheUserReads) {
-  if (!IsRoot()) GTEST_SKIP() << "an option file of another user's needs root";
-  constexpr int kOwner = 1001;  // neither the running user nor in their groups
-  struct Modes {
-    mode_t option, result;
-  };
-  for (const Modes& modes : {Modes{0004, 0404}, Modes{0664, 0644}, Modes{0646, 0646}}) {
-    for (const char* folder : {"leg-v23-dvips", "v24-full-tex-install"}) {
-      SCOPED_TRACE(std::string(folder) + ", mode " + std::to_string(modes.option));
-      const fs::path cases = case_folder::Named(folder);
-      TempDir dir;
-      fs::permissions(dir.path(), fs::perms(0777));
-      const fs::path cfg = dir.path() / "MY.CFG";
-      WriteBytes(cfg, case_folder::InFile(cases, "MY.CFG"));
-      ASSERT_EQ(0, chown(cfg.c_str(), kOwner, kOwner));
-      ASSERT_EQ(0, chmod(cfg.c_str(), modes.option));
-
-      Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path(), kNobody);
-
-      EXPECT_EQ(0, outcome.status);
-      EXPECT_EQ(case_folder::Stdout(cases), outcome.out);
-      struct stat result = {};
-      ASSERT_EQ(0, stat(cfg.c_str(), &result));
-      EXPECT_EQ(uid_t(kNobody), result.st_uid);
-      EXPECT_EQ(gid_t(kNobody), result.st_gid);
-      EXPECT_EQ(modes.result, result.st_mode & 07777);
-      EXPECT_EQ(case_folder::OutFile(cases, "MY.CFG"), ReadBytes(cfg));
-      EXPECT_EQ(case_folder::InFile(cases, "MY.CFG"), ReadBytes(dir.path() / "MY.OLD"));
-      EXPECT_FALSE(fs::exists(dir.path() / "upgrade.tmp"));
-    }
-  }
+  EXPECT_EQ(154, outcome.status);
+  EXPECT_EQ("Runtime error 154 at ", outcome.out.substr(0, 21));
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", "-> /proc/self/mem"}}),
+            Tree(dir.path()));
 }
 
 }  // namespace

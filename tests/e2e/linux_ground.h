@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+// The ground the runs of the Linux binary stand on, shared by the files of
+// linux_e2e_tests: users and groups of their own, made for the tests that
+// need them (as root) and removed at the end; the running user's own files;
+// a file system mounted on a folder; runs with standard error kept, and with
+// no descriptor open but the standard ones; and a successful run checked
+// against its case.
+#pragma once
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/linux_runs.h"
+#include "e2e/run_binary.h"
+#include "support/case_folder.h"
+
+namespace e2e {
+
+// The case folders most runs here are built on: a complete sectioned file, a
+// legacy file without companion files (a key file that is not read leaves
+// exactly its upgrade), and a legacy file with both companion files.
+inline constexpr const char* kSectioned = "v24-full-tex-install";
+inline constexpr const char* kLegacy = "leg-v23-dvips";
+inline constexpr const char* kLegacyWithCompanions = "leg-v22-companions";
+
+inline bool HasCommand(const char* name) {
+  return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline struct stat StatOf(const fs::path& path) {
+  struct stat st = {};
+  EXPECT_EQ(0, lstat(path.c_str(), &st)) << path;
+  return st;
+}
+
+// A file system mounted on a folder, unmounted when the object goes.
+class Mount {
+ public:
+  Mount(const fs::path& where, const char* type) : where_(where) {
+    mounted_ = mount(type, where.c_str(), type, 0, nullptr) == 0;
+  }
+  ~Mount() {
+    if (mounted_) umount(where_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+// A successful run of a case: its files, its output, and the option file
+// kept as MY.OLD.
+inline void ExpectUpgraded(const std::string& folder, const Outcome& outcome, const fs::path& dir) {
+  EXPECT_EQ(0, outcome.status) << outcome.out;
+  const fs::path expected = case_folder::Named(folder);
+  EXPECT_EQ(case_folder::Stdout(expected), outcome.out);
+  EXPECT_EQ(case_folder::OutFile(expected, "MY.CFG"), ReadBytes(dir / "MY.CFG"));
+  EXPECT_EQ(case_folder::InFile(expected, "MY.CFG"), ReadBytes(dir / "MY.OLD"));
+  EXPECT_FALSE(fs::exists(dir / "upgrade.tmp"));
+}
+
+// Users and groups of their own, made for the tests that need them (as
+// root) and removed at the end, whatever happened.
+
+struct Account {
+  uid_t uid;
+  gid_t gid;
+};
+
+class WithUsers : public ::testing::Test {
+ protected:
+  static constexpr const char* kGroup = "qmtest_grp";
+  static constexpr const char* kNames[] = {"qmtest_own", "qmtest_run", "qmtest_oth"};
+
+  static void SetUpTestSuite() {
+    if (!IsRoot()) return;
+    TearDownTestSuite();  // what a stopped run of the tests left
+    made_ = system((std::string("groupadd --system ") + kGroup + " 2>/dev/null").c_str()) == 0;
+    for (const char* name : kNames)
+      made_ = made_ && system((std::string("useradd --system --no-create-home --user-group "
+                                           "--shell /usr/sbin/nologin -G ") +
+                               kGroup + " " + name + " 2>/dev/null")
+                                  .c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (!IsRoot()) return;
+    for (const char* name : kNames)
+      if (getpwnam(name) != nullptr)
+        (void)!system((std::string("userdel ") + name + " 2>/dev/null").c_str());
+    if (getgrnam(kGroup) != nullptr)
+      (void)!system((std::string("groupdel ") + kGroup + " 2>/dev/null").c_str());
+  }
+
+  void SetUp() override {
+    if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "owners on this build's Linux binary";
+    if (!IsRoot()) GTEST_SKIP() << "users of its own and files given to them need root";
+    if (!made_ || getgrnam(kGroup) == nullptr) GTEST_SKIP() << "useradd or groupadd failed here";
+    for (const char* name : kNames)
+      if (getpwnam(name) == nullptr) GTEST_SKIP() << "useradd failed here";
+    owner_ = Find(kNames[0]);
+    runner_ = Find(kNames[1]);
+    other_ = Find(kNames[2]);
+    group_ = getgrnam(kGroup)->gr_gid;
+  }
+
+  static Account Find(const char* name) {
+    const passwd* user = getpwnam(name);
+    return {user->pw_uid, user->pw_gid};
+  }
+
+  // The binary run as `user` with the supplementary groups `groups` alone.
+  static Outcome RunAs(const Account& user, const std::string& groups,
+                       const std::vector<std::string>& args, const fs::path& dir) {
+    std::vector<std::string> wrapper = {"/usr/bin/setpriv", "--reuid=" + std::to_string(user.uid),
+                                        "--regid=" + std::to_string(user.gid)};
+    wrapper.push_back(groups.empty() ? "--clear-groups" : "--groups=" + groups);
+    wrapper.push_back(QM_BINARY);
+    return RunWrapped(wrapper, args, dir);
+  }
+
+  static void Give(const fs::path& path, uid_t uid, gid_t gid, mode_t mode) {
+    ASSERT_EQ(0, lchown(path.c_str(), uid, gid)) << path;
+    ASSERT_EQ(0, chmod(path.c_str(), mode)) << path;
+  }
+
+  static inline bool made_ = false;
+  Account owner_{}, runner_{}, other_{};
+  gid_t group_ = 0;
+};
+
+// The running user's own files.
+
+class OwnFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "Linux files around this build's binary";
+  }
+};
+
+// The binary started by `command` with no descriptor open but the standard
+// ones: the test's own runner may leave some open to its children.
+inline std::vector<std::string> WithStandardDescriptorsOnly(std::vector<std::string> command) {
+  command.insert(command.begin(), {"/bin/bash", "-c",
+                                   "for f in /proc/$$/fd/*; do n=${f##*/};"
+                                   " if [ \"$n\" -gt 2 ]; then eval \"exec $n>&-\"; fi; done;"
+                                   " exec \"$0\" \"$@\""});
+  command.push_back(QM_BINARY);
+  return command;
+}
+
+// A file of a case folder, as it lies there (in/ or out/ in `file`).
+inline std::string Expected(const char* caseFolder, const char* file) {
+  return ReadBytes(case_folder::Root() / caseFolder / file);
+}
+
+// A run and its standard error.
+struct Kept {
+  Outcome outcome;
+  std::string err;  // standard error
+};
+
+// The command run in `dir` (as `uid` when not -1) with its standard error
+// kept in a file outside the folder; `redirect` adds to the shell's exec.
+inline Kept RunKeepingErr(const std::vector<std::string>& command, const fs::path& dir,
+                          int uid = -1, const std::string& redirect = "") {
+  TempDir errDir;
+  EXPECT_EQ(0, chmod(errDir.path().c_str(), 0777));
+  const std::string err = (errDir.path() / "stderr").string();
+  std::vector<std::string> args = {"-c", "e=$1; shift; exec \"$@\" 2>\"$e\" " + redirect, "sh",
+                                   err};
+  args.insert(args.end(), command.begin(), command.end());
+  Kept run{RunBinary("/bin/sh", args, dir, uid), ""};
+  if (fs::exists(err)) run.err = ReadBytes(err);
+  return run;
+}
+
+inline Kept RunTool(const std::vector<std::string>& args, const fs::path& dir, int uid = -1) {
+  std::vector<std::string> command = {QM_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunKeepingErr(command, dir, uid);
+}
+
+// Runs that need Linux links, users and processes around this build's binary.
+class Planted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (TestedHost() != "linux") GTEST_SKIP() << "Linux links, users and processes";
+    if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "the runs go around this build's binary";
+  }
+};
+
+}  // namespace e2e

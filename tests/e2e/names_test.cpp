@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// Names, by the real binary, where a case folder cannot hold them: an
+// absolute name typed in another case from another folder is upgraded in
+// its folder with the option file's spelling, a folder part longer than DOS
+// allows is kept whole rather than cut into the name of another file, and a
+// name past the system's limit fails with path not found and nothing made.
+// The case folders of drv-name-* and win-name-* hold the rest.
+#include <gtest/gtest.h>
+#include <limits.h>
+
+#include <map>
+#include <string>
+
+#include "e2e/on_linux.h"
+#include "e2e/run_binary.h"
+#include "support/case_folder.h"
+
+namespace e2e {
+namespace {
+
+const std::string kSectioned = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
+
+using Names = LinuxHost;
+
+// An absolute name, typed in another case than the files on disk, run from
+// another folder: the files found and made are the ones in that folder, and
+// keep the option file's spelling.
+TEST_F(Names, AnAbsoluteNameIsUpgradedInItsFolder) {
+  const fs::path folder = case_folder::Named("drv-name-default-ext");
+  const std::string input = case_folder::InFile(folder, "MY.CFG");
+  TempDir dir;
+  fs::create_directories(dir.path() / "SUB" / "RUN");
+  WriteBytes(dir.path() / "SUB" / "MY.CFG", input);
+  std::string name = (dir.path() / "sub" / "my").string();
+
+  Outcome outcome = RunBinary(QM_BINARY, {name}, dir.path() / "SUB" / "RUN");
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ("", outcome.out);
+  std::map<std::string, std::string> expected = {
+      {"SUB/MY.OLD", input}, {"SUB/MY.CFG", case_folder::OutFile(folder, "MY.CFG")}};
+  EXPECT_EQ(expected, Tree(dir.path()));
+}
+
+// A folder part longer than DOS allows: a cut would name the decoy beside
+// it, in the parent folder.
+TEST_F(Security, ALongNameIsKeptWholeNotCutIntoAnother) {
+  TempDir dir;
+  const std::string folder = "ZELTA/" + std::string(61, 'Q');  // 67 characters
+  for (const std::string& deep : {folder + "R", folder + "RRRRRRRRRRRRRRRRRRRRRR"}) {
+    SCOPED_TRACE(deep.size());
+    fs::create_directories(dir.path() / deep);
+    WriteBytes(dir.path() / deep / "MYSHELL.CFG", kSectioned);
+    WriteBytes(dir.path() / (folder + "MYSHELL.CFG"), "decoy\r\n");  // what a cut at 67 names
+
+    Outcome outcome = RunBinary(QM_BINARY, {deep + "/MYSHELL"}, dir.path());
+
+    EXPECT_EQ(0, outcome.status) << outcome.out;
+    EXPECT_EQ("decoy\r\n", ReadBytes(dir.path() / (folder + "MYSHELL.CFG")));
+    EXPECT_EQ(kSectioned, ReadBytes(dir.path() / deep / "MYSHELL.OLD"));
+    EXPECT_EQ(case_folder::OutFile(case_folder::Named("drv-name-default-ext"), "MY.CFG"),
+              ReadBytes(dir.path() / deep / "MYSHELL.CFG"));
+    fs::remove_all(dir.path() / "ZELTA");
+  }
+}
+
+// Past the system's own limit: its error, path not found, and nothing made.
+TEST_F(Security, ANamePastTheSystemsLimitFailsWithNothingMade) {
+  TempDir dir;
+  WriteBytes(dir.path() / "MY.CFG", kSectioned);
+  std::string name;
+  while (name.size() < PATH_MAX) name += "./";
+  Outcome outcome = RunBinary(QM_BINARY, {name + "MY"}, dir.path());
+  EXPECT_EQ(3, outcome.status);
+  EXPECT_EQ("Error opening configuration file.\r\n", outcome.out);
+  EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectioned}}), Tree(dir.path()));
+}
+
+}  // namespace
+}  // namespace e2e

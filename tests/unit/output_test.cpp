@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// Standard output and messages, in-process: the usage line of a run without
+// an argument, what each open says on standard error, the reason a refused
+// companion file is missing, the runtime-error line and its status when a
+// file operation fails, and the names shown with "/" for "\".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/case_folder.h"
+#include "support/in_process.h"
+#include "support/memory_host.h"
+#include "textio/file_system.h"
+#include "unit/host_folder.h"
+#include "unit/text_file_fixture.h"
+
+namespace {
+
+using testing_host::MemoryHost;
+using testing_host::PosixHostTest;
+using testing_host::RunInProcess;
+using testing_host::TextFileTest;
+
+TEST_F(PosixHostTest, ShowNameTurnsBackslashesIntoSlashes) {
+  char name[] = "sub\\MY.CFG";
+  host_.ShowName(name, sizeof name - 1);
+  EXPECT_STREQ("sub/MY.CFG", name);
+}
+
+TEST_F(TextFileTest, AFailedRenameWritesTheRuntimeErrorLineAndEndsWithItsNumber) {
+  host::SetCurrent(&host_);
+  host_.files["A"] = "a";
+  host_.files["B"] = "b";
+  host_.out = "before\r\n";
+  try {
+    RenameFile("A", "B", Loc::kRenameSectionedToOld);
+    FAIL() << "the run should have ended";
+  } catch (const testing_host::RunEnded& ended) {
+    EXPECT_EQ(5, ended.status);
+  }
+  EXPECT_EQ("before\r\nRuntime error 005 at 0003:0040.\r\n", host_.out);
+  EXPECT_EQ("a", host_.files["A"]);
+}
+
+TEST(InProcess, NoArgumentShowsUsage) {
+  MemoryHost host;
+  EXPECT_EQ(0, RunInProcess(host, "  \t"));
+  EXPECT_EQ(
+      "Usage: QM_UPGRD CfgName[.CFG]\r\nQM_Upgrade converts option files of Quillmar "
+      "V2.1 up to V2.4 into V2.5 format.\r\n",
+      host.out);
+}
+
+// A companion file the host refuses to read is a missing one, with the same
+// output and files, and one line on standard error for each, naming it and
+// the host's reason; a missing one says nothing.
+TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
+  const std::filesystem::path folder = case_folder::Named("leg-v22-companions");
+  MemoryHost missing, refused;
+  missing.files["MY.CFG"] = case_folder::InFile(folder, "MY.CFG");
+  refused.files = case_folder::In(folder);
+  refused.refused = {{"MY.COL", "a symbolic link"}, {"MY.KEY", "owned by another user"}};
+
+  EXPECT_EQ(0, RunInProcess(missing, "MY"));
+  EXPECT_EQ(0, RunInProcess(refused, "MY"));
+
+  EXPECT_EQ("", missing.err);
+  EXPECT_EQ(
+      "MY.COL: a symbolic link, not read; the default colours are used\n"
+      "MY.KEY: owned by another user, not read; the default key macros are used\n",
+      refused.err);
+  EXPECT_EQ(missing.out, refused.out);
+  EXPECT_EQ(missing.files["MY.CFG"], refused.files["MY.CFG"]);
+  EXPECT_EQ(missing.files["MY.OLD"], refused.files["MY.OLD"]);
+}
+
+}  // namespace
