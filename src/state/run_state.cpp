@@ -18,7 +18,8 @@ void ResetRunState() {
   G.DriveLetter = 0;
   G.DvipsConfig.Clear();
   for (LongString& slot : G.ProgramTable) slot.Clear();
-  // Memory of an earlier run in this process goes back to its host.
+  // Memory of an earlier run in this process goes back to the host, the
+  // process's one (a test that runs under another host hands it back first).
   if (G.FormatTable.entries != nullptr) host::Current().Resize(G.FormatTable.entries, 0);
   G.FormatTable = {};
 }
