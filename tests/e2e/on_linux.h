@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/made_users.h"
 #include "support/real_root.h"
 
 namespace e2e {
@@ -45,44 +46,23 @@ class Security : public ::testing::Test {
 // after the process, as test processes run side by side.
 class TwoUsers : public Security {
  protected:
-  static std::string Name(int which) {
-    return "qmtest" + std::to_string(which) + "u" + std::to_string(getpid());
-  }
   static void SetUpTestSuite() {
     if (!testing_host::RunsAsRoot()) return;
-    for (int which : {0, 1}) {
-      std::string add = "useradd --no-create-home --system " + Name(which) + " >/dev/null 2>&1";
-      if (std::system(add.c_str()) == 0) made_.push_back(Name(which));
-    }
+    users_.Make();
   }
-  static void TearDownTestSuite() {
-    for (const std::string& name : made_)
-      if (std::system(("userdel " + name + " >/dev/null 2>&1").c_str()) != 0)
-        std::fprintf(stderr, "could not remove the user %s\n", name.c_str());
-    made_.clear();
-  }
+  static void TearDownTestSuite() { users_.Remove(); }
   void SetUp() override {
     Security::SetUp();
     if (IsSkipped()) return;
     if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "files of two other users need root";
     if (!Find(0, &owner_) || !Find(1, &other_)) GTEST_SKIP() << "no users could be made";
   }
-  struct Ids {
-    uid_t uid;
-    gid_t gid;
-  };
-  static bool Find(int which, Ids* ids) {
-    const passwd* entry = getpwnam(Name(which).c_str());
-    if (entry != nullptr) *ids = {entry->pw_uid, entry->pw_gid};
-    return entry != nullptr;
-  }
+  using Ids = testing_host::MadeUsers::Ids;
+  static bool Find(int which, Ids* ids) { return users_.Find(which, ids); }
   static void Give(const fs::path& path, const Ids& to, mode_t mode) {
-    ASSERT_EQ(0, lchown(path.c_str(), to.uid, to.gid));
-    if (!fs::is_symlink(path)) {
-      ASSERT_EQ(0, chmod(path.c_str(), mode));
-    }
+    testing_host::MadeUsers::Give(path, to, mode);
   }
-  static inline std::vector<std::string> made_;
+  static inline testing_host::MadeUsers users_{"qmtest"};
   Ids owner_ = {}, other_ = {};
 };
 

@@ -24,6 +24,7 @@
 #include "e2e/linux_ground.h"
 #include "e2e/linux_runs.h"
 #include "e2e/run_binary.h"
+#include "support/made_users.h"
 
 namespace e2e {
 namespace {
@@ -106,22 +107,11 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
 // owner of the option file and another user, who plants files.
 class PlantedByAnother : public Planted {
  protected:
-  static std::string Name(int which) {
-    return "qmplant" + std::to_string(which) + "u" + std::to_string(getpid());
-  }
   static void SetUpTestSuite() {
     if (geteuid() != 0) return;
-    for (int which : {0, 1}) {
-      std::string add = "useradd --no-create-home --system " + Name(which) + " >/dev/null 2>&1";
-      if (std::system(add.c_str()) == 0) made_.push_back(Name(which));
-    }
+    users_.Make();
   }
-  static void TearDownTestSuite() {
-    for (const std::string& name : made_)
-      if (std::system(("userdel " + name + " >/dev/null 2>&1").c_str()) != 0)
-        std::fprintf(stderr, "could not remove the user %s\n", name.c_str());
-    made_.clear();
-  }
+  static void TearDownTestSuite() { users_.Remove(); }
   void SetUp() override {
     Planted::SetUp();
     if (IsSkipped()) return;
@@ -131,20 +121,10 @@ class PlantedByAnother : public Planted {
     WriteBytes(dir_.path() / "SECRET", kSecret);
     Give(dir_.path() / "SECRET", {0, 0}, 0600);
   }
-  struct Ids {
-    uid_t uid;
-    gid_t gid;
-  };
-  static bool Find(int which, Ids* ids) {
-    const passwd* entry = getpwnam(Name(which).c_str());
-    if (entry != nullptr) *ids = {entry->pw_uid, entry->pw_gid};
-    return entry != nullptr;
-  }
+  using Ids = testing_host::MadeUsers::Ids;
+  static bool Find(int which, Ids* ids) { return users_.Find(which, ids); }
   static void Give(const fs::path& path, const Ids& to, mode_t mode) {
-    ASSERT_EQ(0, lchown(path.c_str(), to.uid, to.gid));
-    if (!fs::is_symlink(path)) {
-      ASSERT_EQ(0, chmod(path.c_str(), mode));
-    }
+    testing_host::MadeUsers::Give(path, to, mode);
   }
   // The legacy option file, the owner's, in a new folder `name` of `folder`.
   fs::path LegacyIn(const std::string& name, const Ids& folderOwner, mode_t mode) {
@@ -155,7 +135,7 @@ class PlantedByAnother : public Planted {
     Give(folder, folderOwner, mode);
     return folder;
   }
-  static inline std::vector<std::string> made_;
+  static inline testing_host::MadeUsers users_{"qmplant"};
   TempDir dir_;
   Ids owner_ = {}, other_ = {};
 };
