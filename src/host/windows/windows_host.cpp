@@ -305,8 +305,14 @@ int WindowsHost::Rename(std::string_view from, std::string_view to) {
 // The run's own intermediate file: a read-only one is made writable and
 // deleted (DeleteOwnFile).
 int WindowsHost::Delete(std::string_view name) {
+  std::string path = Path(name);
+  if (DeleteFileA(path.c_str())) return 0;
+  // Only a refusal for the file's attributes is worth clearing them: a file
+  // that another program holds open (a sharing violation, access denied as
+  // well in DOS's numbers) keeps them.
+  if (GetLastError() != ERROR_ACCESS_DENIED) return LastError();
   Attributes calls;
-  return DeleteOwnFile(calls, Path(name).c_str(), kReadOnly, kDirectory);
+  return DeleteOwnFile(calls, path.c_str(), kReadOnly, kDirectory);
 }
 
 // Each rename is written through to the disk by MoveFileEx itself, and a
