@@ -11,6 +11,7 @@
 #include "e2e/linux_ground.h"
 #include "e2e/linux_runs.h"
 #include "support/file_size_limit.h"
+#include "support/tool_lines.h"
 #include "textio/text_file.h"
 
 namespace e2e {
@@ -29,24 +30,12 @@ TEST_P(InputAtTheBufferEdge, IsReadWhole) {
   const std::size_t at = input.find("[Tools]\r\n") + 9;
   // Tool lines up to the edge, the last one's CR LF ending there.
   const std::size_t end = TextFile::kBufferSize + std::size_t(GetParam());
-  std::vector<std::string> tools;
-  std::size_t bytes = at;
-  while (end - bytes > 0) {
-    std::string line = "T" + std::to_string(tools.size()) + "=C:\\TOOLS\\";
-    std::size_t room = end - bytes - 2;
-    std::size_t length = room > 400 ? 200 : room > 200 ? room / 2 : room;
-    while (line.size() < length) line += char('a' + line.size() % 26);
-    tools.push_back(line);
-    bytes += line.size() + 2;
-  }
-  ASSERT_EQ(end, bytes);
-  std::string lines, written;
-  for (const std::string& tool : tools) {
-    lines += tool + "\r\n";
-    written += "Tool " + tool + "\r\n";
-  }
+  std::vector<std::string> tools =
+      testing_host::ToolLinesTaking(end - at, testing_host::kInOptionFile);
+  const std::string lines = testing_host::AsInput(tools);
+  ASSERT_EQ(end, at + lines.size());
   input.insert(at, lines);
-  expected.insert(expected.find("[Programs]\r\n") + 12, written);
+  expected.insert(expected.find("[Programs]\r\n") + 12, testing_host::AsToolOutput(tools));
   ASSERT_EQ("\r\n", input.substr(end - 2, 2));
   QM_SKIP_UNLESS_FILES_MAY_HOLD(std::max(input.size(), expected.size()));
   TempDir dir;

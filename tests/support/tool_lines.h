@@ -9,21 +9,27 @@
 
 namespace testing_host {
 
-// Distinct tool lines that come out as "Tool " lines taking exactly `bytes`
-// bytes of the keyed file, CR LF included (`bytes` at least 64). No line
-// reaches the 255-character cut.
-inline std::vector<std::string> ToolLinesTaking(std::size_t bytes) {
-  constexpr std::size_t kAround = 5 + 2;  // "Tool " and CR LF
+// What stands beside each tool line: "Tool " and CR LF in the keyed file,
+// CR LF alone in an option file.
+inline constexpr std::size_t kInKeyedFile = 5 + 2;
+inline constexpr std::size_t kInOptionFile = 2;
+
+// Distinct tool lines that take exactly `bytes` bytes with `around` bytes
+// beside each (`bytes` at least 64): by default as "Tool " lines of the
+// keyed file. No line is longer than 250 characters, short of the
+// 255-character cut.
+inline std::vector<std::string> ToolLinesTaking(std::size_t bytes,
+                                                std::size_t around = kInKeyedFile) {
   std::vector<std::string> lines;
   while (bytes > 0) {
-    // 207 bytes a line, and what is left (51 to 257 bytes) in the last one.
-    std::size_t take = bytes > 257 ? 207 : bytes;
+    // Lines of 200 characters, and what is left (44 to 250) in the last one.
+    std::size_t take = bytes > 250 + around ? 200 + around : bytes;
     // Appended piece by piece: GCC 12 at -O3 takes "T" + ... for an
     // overlapping copy (-Wrestrict) that it is not.
     std::string line = "T";
     line += std::to_string(lines.size());
     line += "=C:\\TOOLS\\";
-    while (line.size() < take - kAround) line += char('a' + line.size() % 26);
+    while (line.size() < take - around) line += char('a' + line.size() % 26);
     lines.push_back(line);
     bytes -= take;
   }
