@@ -76,28 +76,46 @@ struct Account {
   gid_t gid;
 };
 
+// Removes the users `names` and the group `group` where they are there.
+inline void RemoveAccounts(const char* group, const std::vector<const char*>& names) {
+  for (const char* name : names)
+    if (getpwnam(name) != nullptr)
+      (void)!system((std::string("userdel ") + name + " 2>/dev/null").c_str());
+  if (getgrnam(group) != nullptr)
+    (void)!system((std::string("groupdel ") + group + " 2>/dev/null").c_str());
+}
+
+// Makes the group `group` and the system users `members` and `outsiders`,
+// each without a home and with a group of its own, `members` also in
+// `group`, after removing what a stopped run of the tests left; true when
+// every one was made.
+inline bool MakeAccounts(const char* group, const std::vector<const char*>& members,
+                         const std::vector<const char*>& outsiders) {
+  std::vector<const char*> everyone = members;
+  everyone.insert(everyone.end(), outsiders.begin(), outsiders.end());
+  RemoveAccounts(group, everyone);
+  bool made = system((std::string("groupadd --system ") + group + " 2>/dev/null").c_str()) == 0;
+  auto add = [&](const char* name, bool member) {
+    std::string command = std::string("useradd --system --no-create-home --user-group ") +
+                          "--shell /usr/sbin/nologin " +
+                          (member ? std::string("-G ") + group + " " : "") + name + " 2>/dev/null";
+    made = made && system(command.c_str()) == 0;
+  };
+  for (const char* name : members) add(name, true);
+  for (const char* name : outsiders) add(name, false);
+  return made;
+}
+
 class WithUsers : public ::testing::Test {
  protected:
   static constexpr const char* kGroup = "qmtest_grp";
   static constexpr const char* kNames[] = {"qmtest_own", "qmtest_run", "qmtest_oth"};
 
   static void SetUpTestSuite() {
-    if (!IsRoot()) return;
-    TearDownTestSuite();  // what a stopped run of the tests left
-    made_ = system((std::string("groupadd --system ") + kGroup + " 2>/dev/null").c_str()) == 0;
-    for (const char* name : kNames)
-      made_ = made_ && system((std::string("useradd --system --no-create-home --user-group "
-                                           "--shell /usr/sbin/nologin -G ") +
-                               kGroup + " " + name + " 2>/dev/null")
-                                  .c_str()) == 0;
+    if (IsRoot()) made_ = MakeAccounts(kGroup, {kNames[0], kNames[1], kNames[2]}, {});
   }
   static void TearDownTestSuite() {
-    if (!IsRoot()) return;
-    for (const char* name : kNames)
-      if (getpwnam(name) != nullptr)
-        (void)!system((std::string("userdel ") + name + " 2>/dev/null").c_str());
-    if (getgrnam(kGroup) != nullptr)
-      (void)!system((std::string("groupdel ") + kGroup + " 2>/dev/null").c_str());
+    if (IsRoot()) RemoveAccounts(kGroup, {kNames[0], kNames[1], kNames[2]});
   }
 
   void SetUp() override {

@@ -45,24 +45,10 @@ class OwnersRights : public ::testing::Test {
   static constexpr const char* kOther = "qmrights_oth";
 
   static void SetUpTestSuite() {
-    if (!IsRoot()) return;
-    TearDownTestSuite();  // what a stopped run of the tests left
-    made_ = system((std::string("groupadd --system ") + kGroup + " 2>/dev/null").c_str()) == 0;
-    for (const char* name : {kOwner, kOther}) {
-      std::string add = std::string("useradd --system --no-create-home --user-group ") +
-                        "--shell /usr/sbin/nologin " +
-                        (name == kOwner ? std::string("-G ") + kGroup + " " : "") + name +
-                        " 2>/dev/null";
-      made_ = made_ && system(add.c_str()) == 0;
-    }
+    if (IsRoot()) made_ = MakeAccounts(kGroup, {kOwner}, {kOther});
   }
   static void TearDownTestSuite() {
-    if (!IsRoot()) return;
-    for (const char* name : {kOwner, kOther})
-      if (getpwnam(name) != nullptr)
-        (void)!system((std::string("userdel ") + name + " 2>/dev/null").c_str());
-    if (getgrnam(kGroup) != nullptr)
-      (void)!system((std::string("groupdel ") + kGroup + " 2>/dev/null").c_str());
+    if (IsRoot()) RemoveAccounts(kGroup, {kOwner, kOther});
   }
   void SetUp() override {
     if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "owners on this build's Linux binary";
