@@ -93,18 +93,14 @@ host::Host& Host() {
 // Blanks and control characters only: no name, as the DOS command line
 // takes them.
 bool IsBlank(std::string_view argument) {
-  for (char c : argument)
-    if (static_cast<unsigned char>(c) > 0x20) return false;
-  return true;
+  return FirstArgument(argument).empty();
 }
 
 // Without the blanks and control characters at its ends, which no one
 // types into a name on purpose.
 std::string_view Trimmed(std::string_view argument) {
-  while (!argument.empty() && static_cast<unsigned char>(argument.front()) <= 0x20)
-    argument.remove_prefix(1);
-  while (!argument.empty() && static_cast<unsigned char>(argument.back()) <= 0x20)
-    argument.remove_suffix(1);
+  while (!argument.empty() && IsSeparator(argument.front())) argument.remove_prefix(1);
+  while (!argument.empty() && IsSeparator(argument.back())) argument.remove_suffix(1);
   return argument;
 }
 

@@ -16,10 +16,6 @@
 
 namespace {
 
-bool IsSeparator(char c) {
-  return static_cast<unsigned char>(c) <= 0x20;
-}
-
 [[noreturn]] void ShowUsage() {
   WriteUsage();
   EndRun(0);

@@ -17,6 +17,12 @@
 int RunCommandLine(int count, const char* const* arguments);
 #endif
 
+// A byte that separates the arguments of a DOS command tail: a blank or a
+// control character, 0x00 to 0x20.
+inline bool IsSeparator(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
+
 // The first run of bytes above 0x20 in the command tail; empty when there is
 // none. Quotes mean nothing.
 std::string_view FirstArgument(std::string_view commandTail);
