@@ -298,10 +298,10 @@ class Runner:
 
     def lay_out(self, block, folder):
         folder.mkdir(parents=True)
-        spec = block.fields.get("in")
+        files = block.fields.get("in")
         pairs = ([pair.split(":", 1) if not pair.startswith("C:/") else
                   ["C:/" + pair[3:].split(":", 1)[0], pair[3:].split(":", 1)[1]]
-                  for pair in spec.split(",")] if spec else
+                  for pair in files.split(",")] if files else
                  [[p.name, p.name] for p in sorted((self.root / "samples").iterdir())])
         for dest, src in pairs:
             source = self.root / ("samples/" + src if "/" not in src else src)
