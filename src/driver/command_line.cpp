@@ -104,6 +104,23 @@ std::string_view Trimmed(std::string_view argument) {
   return argument;
 }
 
+// Calls each(name) for every name of the arguments, in order, as `names`
+// says they stand there, until it gives false.
+template <typename Each>
+void ForEachName(int count, const char* const* arguments, Names names, Each each) {
+  for (int i = 0; i < count; ++i) {
+    std::string_view rest = arguments[i];
+    if (names == Names::kWholeArguments) {
+      if (!IsBlank(rest) && !each(Trimmed(rest))) return;
+      continue;
+    }
+    for (std::string_view word = FirstArgument(rest); !word.empty(); word = FirstArgument(rest)) {
+      if (!each(word)) return;
+      rest.remove_prefix(std::size_t(word.data() + word.size() - rest.data()));
+    }
+  }
+}
+
 int Show(std::string_view text) {
   int error = Host().WriteStdout(text);
   if (error != 0) Diagnose("standard output", CauseOf(error));
@@ -253,7 +270,7 @@ bool TakeOption(std::string_view argument, const char* const* next, int* used, S
 
 }  // namespace
 
-int RunCommandLine(int count, const char* const* arguments) {
+int RunCommandLine(int count, const char* const* arguments, Names names) {
   SetRuntimeErrorNote(DiagnoseRuntimeError);
   Settings settings;
   int first = 0;  // of the names
@@ -273,33 +290,33 @@ int RunCommandLine(int count, const char* const* arguments) {
     first += used;
   }
 
-  int names = 0;
-  for (int i = first; i < count; ++i) names += IsBlank(arguments[i]) ? 0 : 1;
-  if (names == 0) {
+  const char* const* given = arguments + first;
+  int several = 0;  // names, counted up to two
+  ForEachName(count - first, given, names, [&](std::string_view) { return ++several < 2; });
+  if (several == 0) {
     WriteUsage();
     return 0;
   }
   if (settings.dryRun && !settings.output.empty())
     return WrongUse("-o", "not with -n, which writes nothing");
-  if (settings.all && names > 1 && !settings.output.empty())
+  bool apart = settings.all && several > 1;
+  if (apart && !settings.output.empty())
     return WrongUse("-o", "writes the new file of one name only, not of several with -a");
 
   int worst = 0;
   bool upgraded = false;  // the first name, the only one without -a
-  for (int i = first; i < count; ++i) {
-    if (IsBlank(arguments[i])) continue;
-    std::string_view name = Trimmed(arguments[i]);
+  ForEachName(count - first, given, names, [&](std::string_view name) {
     if (upgraded && !settings.all) {
       PathString ignored = ShownName(name);
       ignored.Append(" ignored");
       Host().WriteDiagnostic(ignored, "one option file per run; -a upgrades every name given");
-      continue;
+      return true;
     }
     upgraded = true;
     Job job{name, &settings};
-    int status = settings.all && names > 1 ? Host().RunApart(UpgradeOne, &job) : UpgradeOne(&job);
+    int status = apart ? Host().RunApart(UpgradeOne, &job) : UpgradeOne(&job);
     if (status > worst) worst = status;
-    if (status == 255) return 255;  // a keyboard break ends the whole run at once
-  }
+    return status != 255;  // a keyboard break ends the whole run at once
+  });
   return worst;
 }
