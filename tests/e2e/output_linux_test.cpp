@@ -121,9 +121,11 @@ TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
         continue;
       }
       // script(1) gives the run a terminal of its own and copies what
-      // reaches it; bash's %q quotes each argument for its command.
+      // reaches it; bash's %q quotes each argument for its command, which
+      // script hands to $SHELL: bash too, whatever the caller's shell is.
       std::vector<std::string> command = {
-          "-c", "exec script -qec \"$(printf '%q ' \"$@\")\" /dev/null", "bash", QM_BINARY};
+          "-c", "SHELL=/bin/bash exec script -qec \"$(printf '%q ' \"$@\")\" /dev/null", "bash",
+          QM_BINARY};
       command.insert(command.end(), c.args.begin(), c.args.end());
       Outcome run = RunBinary("/bin/bash", command, dir.path());
       EXPECT_EQ(c.status, run.status);
