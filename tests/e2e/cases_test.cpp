@@ -74,8 +74,7 @@ TEST(LargeFile, EveryByteOfANewFileOfAMegabyteReachesTheDisk) {
   std::string expected = case_folder::OutFile(folder, "MY.CFG");
   const std::size_t size = (std::size_t(1) << 20) + 1;
   std::vector<std::string> tools = testing_host::ToolLinesTaking(size - expected.size());
-  input.insert(input.find("[Tools]\r\n") + 9, testing_host::AsInput(tools));
-  expected.insert(expected.find("[Programs]\r\n") + 12, testing_host::AsToolOutput(tools));
+  testing_host::AddTools(tools, input, expected);
   ASSERT_EQ(size, expected.size());
   QM_SKIP_UNLESS_FILES_MAY_HOLD(std::max(input.size(), expected.size()));
   TempDir dir;

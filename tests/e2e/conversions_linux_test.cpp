@@ -27,15 +27,13 @@ TEST_P(InputAtTheBufferEdge, IsReadWhole) {
   const fs::path cases = case_folder::Named("v24-tools-to-eof");
   std::string input = case_folder::InFile(cases, "MY.CFG");
   std::string expected = case_folder::OutFile(cases, "MY.CFG");
-  const std::size_t at = input.find("[Tools]\r\n") + 9;
+  const std::size_t at = testing_host::ToolsStart(input);
   // Tool lines up to the edge, the last one's CR LF ending there.
   const std::size_t end = TextFile::kBufferSize + std::size_t(GetParam());
   std::vector<std::string> tools =
       testing_host::ToolLinesTaking(end - at, testing_host::kInOptionFile);
-  const std::string lines = testing_host::AsInput(tools);
-  ASSERT_EQ(end, at + lines.size());
-  input.insert(at, lines);
-  expected.insert(expected.find("[Programs]\r\n") + 12, testing_host::AsToolOutput(tools));
+  ASSERT_EQ(end, at + testing_host::AsInput(tools).size());
+  testing_host::AddTools(tools, input, expected);
   ASSERT_EQ("\r\n", input.substr(end - 2, 2));
   QM_SKIP_UNLESS_FILES_MAY_HOLD(std::max(input.size(), expected.size()));
   TempDir dir;

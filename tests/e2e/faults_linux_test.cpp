@@ -19,6 +19,7 @@
 #include "e2e/linux_runs.h"
 #include "support/file_size_limit.h"
 #include "support/param_label.h"
+#include "support/whole_runs.h"
 
 namespace e2e {
 namespace {
@@ -702,11 +703,7 @@ TEST_F(OwnFiles, FormatsLargerThanTheMemoryAllowedGive203) {
 // SIGXFSZ; the option file is kept.
 TEST_F(Planted, AFileSizeLimitIsAFullDisk) {
   TempDir dir;
-  std::string tools;
-  for (int i = 0; tools.size() < 64 * 1024; ++i)
-    tools += "Tool" + std::to_string(i) + "=C:\\TOOLS\\T" + std::to_string(i) + ".EXE %df\r\n";
-  std::string input = Expected("v24-full-tex-install", "in/MY.CFG");
-  input.insert(input.find("[Tools]\r\n") + 9, tools);
+  const std::string input = testing_host::LongSectioned(64 * 1024);
   WriteBytes(dir.path() / "MY.CFG", input);
   Kept run = RunKeepingErr({"/usr/bin/prlimit", "--fsize=16384", QM_BINARY, "MY"}, dir.path());
   EXPECT_EQ(101, run.outcome.status);

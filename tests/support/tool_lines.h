@@ -48,4 +48,21 @@ inline std::string AsToolOutput(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Where the first tool line stands: in an option file just after its
+// "[Tools]" header, in the keyed file just after its "[Programs]" header.
+inline std::size_t ToolsStart(const std::string& optionFile) {
+  return optionFile.find("[Tools]\r\n") + 9;
+}
+inline std::size_t ProgramsStart(const std::string& keyedFile) {
+  return keyedFile.find("[Programs]\r\n") + 12;
+}
+
+// `lines` added first to the option file `input` and to its new file
+// `expected`.
+inline void AddTools(const std::vector<std::string>& lines, std::string& input,
+                     std::string& expected) {
+  input.insert(ToolsStart(input), AsInput(lines));
+  expected.insert(ProgramsStart(expected), AsToolOutput(lines));
+}
+
 }  // namespace testing_host

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/case_folder.h"
+#include "support/tool_lines.h"
 
 namespace testing_host {
 
@@ -31,7 +32,7 @@ inline std::string LongSectioned(std::size_t bytes) {
   std::string tools;
   for (int i = 0; tools.size() < bytes; ++i)
     tools += "Tool" + std::to_string(i) + "=C:\\TOOLS\\T" + std::to_string(i) + ".EXE %df\r\n";
-  return text.insert(text.find("[Tools]\r\n") + 9, tools);
+  return text.insert(ToolsStart(text), tools);
 }
 
 inline std::vector<WholeRun> WholeRuns(std::size_t longBytes) {

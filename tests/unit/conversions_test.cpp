@@ -74,8 +74,7 @@ TEST_P(OutputAtTheBufferEdge, ReachesTheFileWhole) {
   std::string expected = case_folder::OutFile(folder, "MY.CFG");
   ASSERT_LT(expected.size() + 64, GetParam());
   std::vector<std::string> tools = testing_host::ToolLinesTaking(GetParam() - expected.size());
-  input.insert(input.find("[Tools]\r\n") + 9, testing_host::AsInput(tools));
-  expected.insert(expected.find("[Programs]\r\n") + 12, testing_host::AsToolOutput(tools));
+  testing_host::AddTools(tools, input, expected);
   ASSERT_EQ(GetParam(), expected.size());
   MemoryHost host;
   host.files["MY.CFG"] = input;
@@ -97,8 +96,8 @@ TEST(OutputAtTheBufferEdge, MayFallAnywhereInALine) {
   const std::filesystem::path folder = case_folder::Named("v24-tools-to-eof");
   const std::string input = case_folder::InFile(folder, "MY.CFG");
   const std::string expected = case_folder::OutFile(folder, "MY.CFG");
-  const std::size_t inputAt = input.find("[Tools]\r\n") + 9;
-  const std::size_t outputAt = expected.find("[Programs]\r\n") + 12;
+  const std::size_t inputAt = testing_host::ToolsStart(input);
+  const std::size_t outputAt = testing_host::ProgramsStart(expected);
   const std::vector<std::string> crossing = {"X=" + std::string(198, 'x')};
   const std::size_t crossingSize = testing_host::AsToolOutput(crossing).size();
   for (std::size_t into = 0; into <= crossingSize; ++into) {
