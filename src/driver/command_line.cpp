@@ -13,7 +13,6 @@
 #include "state/run_state.h"
 #include "textio/abort.h"
 #include "textio/messages.h"
-#include "textio/text_file.h"
 
 #ifndef QM_VERSION
 #error "QM_VERSION, the project's version, comes from the build"
@@ -156,24 +155,21 @@ std::string_view WhatItWas() {
 // content is.
 void Report(const Settings& settings, int status) {
   PathString kept = ShownName(KeptFileName());
-  PathString shown = ShownName(G.CfgName);
   if (status == 1 && NotedLayout() == Layout::kKeyed) {
-    Host().WriteDiagnostic(shown, "version 2.5 already; left alone");
+    Diagnose(G.CfgName, "version 2.5 already; left alone");
   } else if (status != 0) {
-    Host().WriteDiagnostic(shown,
-                           Join(WhatItWas(), "; not upgraded (status ", Digits(status), ")"));
+    Diagnose(G.CfgName, WhatItWas(), "; not upgraded (status ", Digits(status), ")");
   } else if (settings.dryRun) {
-    Host().WriteDiagnostic(shown, Join(WhatItWas(), "; would be upgraded to version 2.5, ",
-                                       "the previous file kept as ", kept, "; nothing changed"));
+    Diagnose(G.CfgName, WhatItWas(), "; would be upgraded to version 2.5, ",
+             "the previous file kept as ", kept, "; nothing changed");
   } else if (settings.output == "-") {
-    Host().WriteDiagnostic(shown, Join(WhatItWas(), "; upgraded to version 2.5 on standard ",
-                                       "output; the file is unchanged"));
+    Diagnose(G.CfgName, WhatItWas(), "; upgraded to version 2.5 on standard ",
+             "output; the file is unchanged");
   } else if (!settings.output.empty()) {
-    Host().WriteDiagnostic(shown, Join(WhatItWas(), "; upgraded to version 2.5 into ",
-                                       settings.output, "; the file is unchanged"));
+    Diagnose(G.CfgName, WhatItWas(), "; upgraded to version 2.5 into ", settings.output,
+             "; the file is unchanged");
   } else {
-    Host().WriteDiagnostic(
-        shown, Join(WhatItWas(), "; upgraded to version 2.5; the previous ", "file is ", kept));
+    Diagnose(G.CfgName, WhatItWas(), "; upgraded to version 2.5; the previous ", "file is ", kept);
   }
 }
 
@@ -189,9 +185,7 @@ int WriteOutput(std::string_view output) {
   } else if (error != 0 && output == "-") {
     Diagnose("standard output", "not written: ", CauseOf(error));
   } else if (error != 0) {
-    // The host's own words, such as a link on the way that is not followed.
-    std::string_view reason = Host().LastReason();
-    Diagnose(output, "not written: ", reason.empty() ? CauseOf(error) : reason);
+    Diagnose(output, "not written: ", ReasonOf(error));
   }
   return error;
 }

@@ -11,7 +11,6 @@
 #include "state/run_state.h"
 #include "state/split_path.h"
 #include "textio/abort.h"
-#include "textio/file_system.h"
 #include "textio/messages.h"
 
 namespace {

@@ -7,6 +7,6 @@
 // writes are not checked.
 void WriteUsage();
 
-// When the first argument asks for help or the version rather than naming
-// a file, answers it and ends the run with status 0; otherwise returns.
+// When the first argument asks for help rather than naming a file, answers
+// it and ends the run with status 0; otherwise returns.
 void AnswerHelp(std::string_view argument);

@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "legacy/legacy_upgrade.h"
+#include "state/diagnostics.h"
 #include "state/file_names.h"
 #include "state/run_files.h"
 #include "state/run_state.h"
@@ -64,17 +65,12 @@ void WriteEnvironmentDefaults() {
   }
 }
 
-// Opens a companion file, whose defaults are written when it cannot be: a
-// missing one says nothing, one the host refused says which and why, on
-// standard error (standard output stays as it is).
+// Opens a companion file, whose defaults are written when it cannot be
+// (standard output stays as it is).
 bool OpenCompanion(std::string_view name, Loc loc) {
   AssignName(G.CfgFile, name);
   if (OpenGuarded(G.CfgFile, host::FileRole::kCompanion, loc) == 0) return true;
-#if defined(QM_OPTIONS)
-  std::string_view reason = host::Current().LastReason();
-  std::string_view defaults = loc == Loc::kOpenColourFile ? "colours" : "key macros";
-  if (!reason.empty()) Diagnose(name, reason, ", not read; the default ", defaults, " are used");
-#endif
+  DiagnoseCompanionNotRead(name, loc);
   return false;
 }
 

@@ -98,10 +98,19 @@ std::string_view CauseOf(int error) {
   }
 }
 
-void DiagnoseOpenFailure(int error) {
+std::string_view ReasonOf(int error) {
   std::string_view reason = host::Current().LastReason();
-  if (reason.empty()) reason = CauseOf(error);
-  Diagnose(G.CfgName, reason);
+  return reason.empty() ? CauseOf(error) : reason;
+}
+
+void DiagnoseOpenFailure(int error) {
+  Diagnose(G.CfgName, ReasonOf(error));
+}
+
+void DiagnoseCompanionNotRead(std::string_view name, Loc loc) {
+  std::string_view reason = host::Current().LastReason();
+  std::string_view defaults = loc == Loc::kOpenColourFile ? "colours" : "key macros";
+  if (!reason.empty()) Diagnose(name, reason, ", not read; the default ", defaults, " are used");
 }
 
 void DiagnoseNotOption(unsigned char stop, std::size_t length) {

@@ -26,9 +26,17 @@ void DiagnoseUnknownSection(std::string_view header);
 void DiagnoseRuntimeError(int error, Loc loc);
 // The cause of a DOS error number in words: "not found", "disk full".
 std::string_view CauseOf(int error);
+// Why the host's last call failed with `error`: the host's own words where
+// it has some (a link on the way that is not followed), else CauseOf.
+std::string_view ReasonOf(int error);
+// The companion file `name`, opened at `loc`, is not read, and its defaults
+// are written: a missing one says nothing, one the host refused says which
+// and why.
+void DiagnoseCompanionNotRead(std::string_view name, Loc loc);
 #else
 inline void NoteLayout(Layout) {}
 inline void DiagnoseOpenFailure(int) {}
 inline void DiagnoseNotOption(unsigned char, std::size_t) {}
 inline void DiagnoseUnknownSection(std::string_view) {}
+inline void DiagnoseCompanionNotRead(std::string_view, Loc) {}
 #endif

@@ -6,18 +6,19 @@
 // names are those of state/file_names.h.
 #pragma once
 
+#include "host/host.h"
 #include "state/file_names.h"
 #include "state/run_state.h"
 #include "textio/file_system.h"
 #include "textio/text_file.h"
 
-// Opens the folder of the run's files, telling the host their names;
-// failing to open it is failing to open the option file. Gives the DOS
-// error number, 0 on success.
+// Opens the folder of the run's files, telling the host their names
+// (Host::OpenFolder), where the run then works; failing to open it is
+// failing to open the option file. Gives the DOS error number, 0 on success.
 inline int OpenRunFolder() {
 #if defined(QM_OPTIONS)
   PathString kept = KeptFileName();
-  return OpenFolder(G.CfgName, {G.Dir.view(), kept.view(), G.TmpFile.name.view()});
+  return host::Current().OpenFolder(G.CfgName, {G.Dir.view(), kept.view(), G.TmpFile.name.view()});
 #else
   // The DOS program's and the page's hosts work by name alone.
   return 0;

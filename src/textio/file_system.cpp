@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The checked file operations by name: open the folder, rename, delete, commit the folder.
+// The checked file operations by name: rename, delete, commit the folder.
 #include "textio/file_system.h"
 
 #include "host/host.h"
