@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks that the packages are reproducible: builds the Debian package, the
-# Windows ZIP file and the DOS ZIP file twice, from two copies of the sources'
+# Windows ZIP file, the DOS ZIP file and the web page's ZIP file twice, from two copies of the sources'
 # tracked files (each a git repository of its own with one commit, as the
 # packages are made from a commit) in two different folders, with two
 # different umasks, one after the other, and compares each pair byte for
@@ -41,13 +41,14 @@ for i in 0 1; do
     cmake --build build-win -j8
     (cd build-win && cpack -G ZIP)
     bash scripts/package-dos.sh --build-only
+    bash scripts/package-web.sh
   ) >"$log" 2>&1 || { tail -n 40 "$log"; fail "the build in $copy failed (the whole log: $log)"; }
   [ "$i" = 0 ] && sleep 2  # the second build at another time, to the second
 done
 
 status=0
 for file in "build-pkg/qm-upgrd_${full}_amd64.deb" "build-win/qm_upgrd-$version-win64.zip" \
-  build-dos/QM_UPGRD.ZIP; do
+  build-dos/QM_UPGRD.ZIP "build-web/qm_upgrd-$version-web.zip"; do
   a=${copies[0]}/$file
   b=${copies[1]}/$file
   if [ ! -f "$a" ] || [ ! -f "$b" ]; then fail "the builds left no $file"; fi

@@ -15,11 +15,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 export QM_WEB_BUILD_DIR=$build
 version=$(bash "$root/scripts/version.sh")
-date=$(sed -n "s/^## \[$version\] - \([0-9-]*\)\$/\1/p" "$root/CHANGELOG.md")
-if [ -z "$date" ]; then
-  echo "package-web: no dated heading for $version in CHANGELOG.md" >&2
-  exit 1
-fi
+date=$(bash "$root/scripts/version.sh" --date)
 
 bash "$root/scripts/build-web.sh" >/dev/null
 bash "$root/scripts/setup.sh" zip unzip

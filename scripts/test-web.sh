@@ -8,7 +8,7 @@
 # these tests. Installs what is missing: Chromium, and node and npm when
 # there is no node; puppeteer-core from tests/web/package-lock.json.
 #
-#   bash scripts/test-web.sh [--no-tests]
+#   bash scripts/test-web.sh
 #
 #   QM_WEB_BUILD_DIR  the site's build (default build-web/)
 #   QM_BUILD_DIR      the Linux build (default build/)
@@ -28,6 +28,5 @@ echo "== building the tests in $build"
 cmake -S "$root" -B "$build" -DQM_TESTS=ON -DQM_WEB_SITE="$site" >/dev/null
 cmake --build "$build" -j8
 
-[ "${1:-}" = --no-tests ] && exit 0
 echo "== the web page's tests: ctest -L web"
 ctest --test-dir "$build" -L web --output-on-failure

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Tries the Debian package without installing it on this machine: unpacks it
-# into a throw-away root (dpkg-deb -x) and upgrades a copy of the bundled
-# sample with the unpacked program: status 0, nothing printed, MYSHELL.OLD
-# the sample byte for byte, MYSHELL.CFG in the version 2.5 layout and, when
-# a build's qm_upgrd is given, what that binary makes of the sample. Its
-# --version shows the project's version.
+# into a throw-away root (dpkg-deb -x) and runs the package's autopkgtest
+# with the unpacked program (the bundled samples upgraded to the expected
+# files); when a build's qm_upgrd is given, the new MYSHELL.CFG is also what
+# that binary makes of the sample. Its --version shows the project's version.
 #
 #   bash scripts/try-package.sh [PACKAGE.deb [BUILT_QM_UPGRD]]
 #       (default: the one qm-upgrd_*.deb that scripts/package.sh left in
@@ -42,29 +41,16 @@ version=$(bash "$root/scripts/version.sh")
 shown=$("$program" --version | head -n 1)
 [ "$shown" = "qm_upgrd $version" ] || fail "--version shows '$shown', not 'qm_upgrd $version'"
 
-mkdir "$work/run" "$work/autopkgtest"
-cp "$root/samples/MYSHELL.CFG" "$work/run/"
-status=0
-output=$(cd "$work/run" && "$program" MYSHELL) || status=$?
-echo "usr/bin/qm_upgrd MYSHELL: exit status $status"
-[ "$status" -eq 0 ] || fail "exit status $status, output: $output"
-[ -z "$output" ] || fail "printed: $output"
-cmp -s "$work/run/MYSHELL.OLD" "$root/samples/MYSHELL.CFG" || fail "MYSHELL.OLD differs from the sample"
-cmp -s -n 17 "$work/run/MYSHELL.CFG" <(printf '[Quillmar V2.5]\r\n') ||
-  fail "MYSHELL.CFG does not begin with the version 2.5 header"
-[ ! -e "$work/run/upgrade.tmp" ] || fail "upgrade.tmp was left behind"
+mkdir "$work/autopkgtest"
+echo "== the autopkgtest debian/tests/upgrade-samples, with the unpacked program"
+(cd "$root" && AUTOPKGTEST_TMP=$work/autopkgtest QM_UPGRD=$program sh debian/tests/upgrade-samples) ||
+  fail "debian/tests/upgrade-samples"
 if [ -n "$built" ]; then
   mkdir "$work/built"
   cp "$root/samples/MYSHELL.CFG" "$work/built/"
   (cd "$work/built" && "$built" MYSHELL >/dev/null)
-  cmp -s "$work/run/MYSHELL.CFG" "$work/built/MYSHELL.CFG" ||
+  cmp -s "$work/autopkgtest/MYSHELL.CFG" "$work/built/MYSHELL.CFG" ||
     fail "MYSHELL.CFG differs from what $built makes"
+  echo "MYSHELL.CFG ($(wc -c <"$work/built/MYSHELL.CFG") bytes) equals what the build makes"
 fi
-echo "== the autopkgtest debian/tests/upgrade-samples, with the unpacked program"
-(cd "$root" && AUTOPKGTEST_TMP=$work/autopkgtest QM_UPGRD=$program sh debian/tests/upgrade-samples) ||
-  fail "debian/tests/upgrade-samples"
-same=""
-[ -n "$built" ] && same=" and equals what the build makes"
-echo "MYSHELL.OLD equals the sample; MYSHELL.CFG ($(wc -c <"$work/run/MYSHELL.CFG") bytes) is in" \
-  "the version 2.5 layout$same; no upgrade.tmp left"
 echo "try-package: OK"
