@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The command line as each host hands it to the run: the arguments joined
-// into the tail as typed on Linux, the raw tail of the PSP on DOS, the
-// Windows program's line split as Windows programs split it, and the first
-// argument the driver takes from the tail. The Windows rules are plain text
+// The command line as each host hands it to the run: the raw tail of the
+// PSP on DOS, the Windows program's line split as Windows programs split
+// it, and the first argument the driver takes from the tail. The Windows rules are plain text
 // rules, so they are held against the table here; under wine,
 // tests/windows/command_line_probe.cpp holds the Windows build of them
 // against the same table on the lines as Windows passes them, and the cases
@@ -19,22 +18,12 @@
 #include "driver/driver.h"
 #include "host/dos/dos_rules.h"
 #include "support/windows_command_lines.h"
-#include "unit/host_folder.h"
 
 namespace {
-
-using testing_host::PosixHostTest;
 
 TEST(WindowsCommandLine, SplitsAsTheCRuntimeDoes) {
   for (const CommandLineCase& c : CommandLineCases())
     EXPECT_EQ(c.arguments, host::SplitCommandLine(c.line)) << c.line;
-}
-
-TEST_F(PosixHostTest, CommandTailJoinsArgumentsAsTyped) {
-  char prog[] = "qm_upgrd", a[] = "old/MY", b[] = "x y";
-  char* argv[] = {prog, a, b, nullptr};
-  EXPECT_EQ("old/MY x y", host::CommandTail(3, argv));
-  EXPECT_EQ("", host::CommandTail(1, argv));
 }
 
 TEST(DosHostTest, CommandTailIsTheRawTailOfThePsp) {

@@ -9,13 +9,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <string>
 
 #include "host/linux/folder_names.h"
+#include "host/linux/known_files.h"
 #include "host/linux/rename.h"
+#include "host/spelling.h"
 #include "state/split_path.h"
 #include "support/param_label.h"
 #include "unit/host_folder.h"
@@ -80,15 +84,32 @@ using testing_host::kOption;
 using testing_host::PosixHostTest;
 using testing_host::RaceTest;
 
+// The folder a walk opens for `folder`, as the system tells folders apart;
+// {0, 0} when it opens none.
+host::posix::Identity Walked(std::string_view folder) {
+  int fd = -1;
+  std::string why;
+  struct stat st;
+  if (host::posix::WalkToFolder(folder, false, &fd, &why) != 0) return {};
+  int got = fstat(fd, &st);
+  close(fd);
+  return got == 0 ? host::posix::IdentityOf(st) : host::posix::Identity{};
+}
+
+host::posix::Identity IdentityAt(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 ? host::posix::IdentityOf(st) : host::posix::Identity{};
+}
+
 TEST_F(PosixHostTest, NamesMatchCaseInsensitivelyExactFirst) {
   Put("Sub/my.cfg", "x");
   Put("Sub/Sub/x", "x");
   Put("Sub/MY.COL", "y");
   Put("Sub/My.Col", "z");
-  EXPECT_EQ("Sub", host::posix::MatchFolderPath("SUB"));
-  EXPECT_EQ("C:/X", host::posix::MatchFolderPath("C:/X"));  // nothing below a missing one
-  EXPECT_EQ(".", host::posix::MatchFolderPath(""));
-  EXPECT_EQ("Sub//Sub/", host::posix::MatchFolderPath("sub//SUB/"));
+  EXPECT_EQ(IdentityAt("Sub"), Walked("SUB"));
+  EXPECT_EQ(host::posix::Identity{}, Walked("C:/X"));  // nothing below a missing one
+  EXPECT_EQ(IdentityAt("."), Walked(""));
+  EXPECT_EQ(IdentityAt("Sub/Sub"), Walked("sub//SUB/"));
   int sub = open("Sub", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_LE(0, sub);
   EXPECT_EQ("my.cfg", host::posix::MatchInFolder(sub, "MY.CFG"));
@@ -123,7 +144,7 @@ TEST_F(PosixHostTest, NewNamesTakeTheOptionFilesSpelling) {
       {"AZ.OLD", "az.cfg", "AZ.CFG", "AZ.OLD"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.spelled, host::posix::SpelledLike(c.leaf, c.typed, c.found)) << c.leaf;
+    EXPECT_EQ(c.spelled, host::SpelledLike(c.leaf, c.typed, c.found)) << c.leaf;
 }
 
 // A name in the root folder, typed from another folder, is that folder's:

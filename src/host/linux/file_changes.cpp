@@ -67,12 +67,8 @@ int PosixHost::Rename(std::string_view from, std::string_view to) {
   std::string target = folder_.Spelled(toLeaf);
   posix::AtSeam("rename:checked");
   posix::Known* known = known_.Find(source);
-  struct stat entry = {};
-  if (known != nullptr) {
-    entry.st_dev = known->atName.dev;
-    entry.st_ino = known->atName.ino;
-  }
-  int error = posix::RenameNoReplace(folder_.Fd(), source, target, known ? &entry : nullptr);
+  int error =
+      posix::RenameNoReplace(folder_.Fd(), source, target, known ? &known->atName : nullptr);
   if (error != 0) return error;
   if (known == nullptr) return 0;
   known->leaf = target;

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/linux/errors.h"
 #include "host/linux/owner_rights.h"
+#include "host/spelling.h"
 
 namespace host::posix {
 
@@ -119,41 +120,6 @@ HostName SplitName(std::string_view name) {
   if (slash == std::string::npos) return {"", path};
   // "/X" is X in the root folder, whose name is "/".
   return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
-}
-
-std::string MatchFolderPath(std::string_view folder) {
-  if (folder.empty()) return ".";
-  std::string resolved;
-  std::size_t start = 0;
-  if (folder[0] == '/') {
-    resolved = "/";
-    start = 1;
-  }
-  int parent = open(resolved.empty() ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  while (start <= folder.size()) {
-    std::size_t end = folder.find('/', start);
-    if (end == std::string_view::npos) end = folder.size();
-    std::string component(folder.substr(start, end - start));
-    if (parent >= 0 && !component.empty() && component != "." && component != ".." &&
-        !Exists(parent, component)) {
-      std::string match = FirstMatch(parent, component);
-      if (!match.empty()) component = match;
-    }
-    resolved += component;
-    // An empty component ("a//b") names the same folder. Nothing below a
-    // missing component can exist: the rest stays as typed.
-    if (!component.empty()) {
-      int next =
-          parent >= 0 ? openat(parent, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-      if (parent >= 0) close(parent);
-      parent = next;
-    }
-    if (end == folder.size()) break;
-    resolved += '/';
-    start = end + 1;
-  }
-  if (parent >= 0) close(parent);
-  return resolved;
 }
 
 std::string MatchInFolder(int folder, std::string_view leaf) {

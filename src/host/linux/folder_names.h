@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/spelling.h"
-
 namespace host::posix {
 
 struct HostName {
@@ -19,14 +17,10 @@ struct HostName {
 // "\" turned into "/", then split at the last "/".
 HostName SplitName(std::string_view name);
 
-// The folder path with each component matched ignoring case where the exact
-// one is missing (exact match first, else the first match in byte order);
-// "." for the empty path.
-std::string MatchFolderPath(std::string_view folder);
-
 // Opens the folder `folder` (as typed, "/" between folders; "." when
 // empty) by walking it from its start one component at a time, each opened
-// relative to the last and matched as MatchFolderPath matches it. With
+// relative to the last and matched ignoring case where the exact one is
+// missing (exact match first, else the first match in byte order). With
 // `guardLinks` (root's run), once a folder on the way can be written by
 // someone other than root, no symbolic link from there on is followed: one
 // is path not found, with `*why` saying so. Gives 0 and the folder in
@@ -51,9 +45,5 @@ std::vector<std::string> AllMatches(int folder, std::string_view leaf);
 // byte order that matches it ignoring case; empty when there is none (or
 // the folder cannot be read).
 std::string MatchInFolder(int folder, std::string_view leaf);
-
-// The spelling of a new name beside the option file: the hosts' one rule
-// (host/spelling.h).
-using host::SpelledLike;
 
 }  // namespace host::posix

@@ -22,15 +22,6 @@ extern "C" void OnBreak(int) {
   _exit(255);
 }
 
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
-
 PosixHost::PosixHost() : startRefusal_(posix::StartProcess()) {
   struct sigaction action = {};
   action.sa_handler = OnBreak;
@@ -38,10 +29,6 @@ PosixHost::PosixHost() : startRefusal_(posix::StartProcess()) {
   sigaction(SIGINT, &action, nullptr);
   // A closed pipe on standard output is a failed write, not a signal.
   signal(SIGPIPE, SIG_IGN);
-}
-
-PosixHost::~PosixHost() {
-  CloseFolder();
 }
 
 void PosixHost::CloseFolder() {
@@ -57,6 +44,10 @@ std::string_view PosixHost::LastReason() const {
 
 int PosixHost::OpenFolderOnly(std::string_view name) {
   CloseFolder();
+  if (!startRefusal_.empty()) {
+    reason_ = startRefusal_;
+    return kAccessDenied;
+  }
   return folder_.Open(name, &reason_);
 }
 
@@ -64,10 +55,6 @@ int PosixHost::OpenFolder(std::string_view name) {
   reason_.clear();
   option_.mode = 0600;
   option_.group = gid_t(-1);
-  if (!startRefusal_.empty()) {
-    reason_ = startRefusal_;
-    return kAccessDenied;
-  }
   int error = OpenFolderOnly(name);
   bool changed = false;
   struct stat decided;

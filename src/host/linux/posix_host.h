@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,7 +25,6 @@ class PosixHost final : public Host {
   // Standard output is written through at once, so a keyboard break has
   // nothing buffered to lose; SIGINT ends the process with status 255.
   PosixHost();
-  ~PosixHost();
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
@@ -59,8 +57,10 @@ class PosixHost final : public Host {
   int CheckCreate(std::string_view name, Handle like) override;
   int CheckChange(std::string_view name) override;
   bool Taken(std::string_view name) override;
+  // The file written elsewhere (-o), and standard error (read_write.cpp).
   int CreateOutput(std::string_view path, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
+  // A run in a child process of its own (posix_host.cpp).
   int RunApart(int (*body)(const void*), const void* context) override;
 
  private:
@@ -75,7 +75,8 @@ class PosixHost final : public Host {
   };
 
   // The run's folder and names (run_folder.cpp, posix_host.cpp).
-  // Opens the folder of `name` and forgets the last run's.
+  // Opens the folder of `name` and forgets the last run's; refused when the
+  // process must not run (its start).
   int OpenFolderOnly(std::string_view name);
   void CloseFolder();
   // The name in the run's folder for `name`, which must be in it; a folder
@@ -97,9 +98,5 @@ class PosixHost final : public Host {
   posix::KnownFiles known_;
   posix::OpenFiles open_;
 };
-
-// The arguments joined with one blank, as DOS hands a program its command
-// tail.
-std::string CommandTail(int argc, char** argv);
 
 }  // namespace host

@@ -13,6 +13,7 @@
 #include "host/linux/folder_names.h"
 #include "host/linux/plain_io.h"
 #include "host/linux/posix_host.h"
+#include "host/linux/safe_create.h"
 #include "host/linux/seam.h"
 
 namespace host {
@@ -34,10 +35,6 @@ void HideControls(char* text, std::size_t size) {
 
 int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
   reason_.clear();
-  if (!startRefusal_.empty()) {
-    reason_ = startRefusal_;
-    return kAccessDenied;
-  }
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
   if (!open_.CanRead()) return kTooManyOpenFiles;
@@ -147,8 +144,7 @@ int PosixHost::CreateOutput(std::string_view path, Handle* handle) {
   mode_t bits = mode_t(option_.mode & 0666);
   struct stat st;
   if (fstat(fd, &st) != 0) error = errno;
-  if (error == 0 && st.st_gid != option_.group)
-    bits = mode_t((bits & ~mode_t(070)) | (bits & (bits << 3) & 070));
+  if (error == 0 && st.st_gid != option_.group) bits = posix::GroupNoWiderThanOthers(bits);
   bits = mode_t(bits & ~mask);
   if (error == 0 && (st.st_mode & 07777) != bits && fchmod(fd, bits) != 0) error = errno;
   if (error != 0) {

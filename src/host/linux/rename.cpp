@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +15,6 @@
 namespace host::posix {
 
 namespace {
-
-bool SameEntry(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // A plain rename once the new name is known to be free.
 int RenameChecked(int folder, const std::string& source, const std::string& target) {
@@ -30,7 +27,7 @@ int RenameChecked(int folder, const std::string& source, const std::string& targ
 }  // namespace
 
 int RenameNoReplace(int folder, const std::string& source, const std::string& target,
-                    const struct stat* known) {
+                    const Identity* known) {
   if (renameat2(folder, source.c_str(), folder, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
   int error = errno;
   // The file system cannot rename without replacing.
@@ -40,13 +37,13 @@ int RenameNoReplace(int folder, const std::string& source, const std::string& ta
 }
 
 int RenameByLink(int folder, const std::string& source, const std::string& target,
-                 const struct stat* known) {
+                 const Identity* known) {
   // A hard link refuses an existing target just as a rename that never
   // replaces does.
   if (linkat(folder, source.c_str(), folder, target.c_str(), 0) == 0) {
     struct stat linked;
     if (known != nullptr && fstatat(folder, target.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !SameEntry(linked, *known)) {
+        IdentityOf(linked) != *known) {
       // The new name shows another file than the one the run knows at the
       // old: the file system numbers each name on its own (some FUSE file
       // systems have no stable inode numbers), or another file was put at
@@ -54,7 +51,8 @@ int RenameByLink(int folder, const std::string& source, const std::string& targe
       // renamed, once the name is known to be free.
       unlinkat(folder, target.c_str(), 0);
       struct stat at;
-      if (fstatat(folder, source.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !SameEntry(at, *known))
+      if (fstatat(folder, source.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 ||
+          IdentityOf(at) != *known)
         return kAccessDenied;
       return RenameChecked(folder, source, target);
     }

@@ -2,18 +2,18 @@
 // The rename that never replaces, within one open folder.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
+
+#include "host/linux/known_files.h"
 
 namespace host::posix {
 
 // Renames `source` to `target`, both in the open folder `folder`; an
 // existing `target` is access denied. `known`, when given, is the entry the
-// run knows at `source` (its status, the link not followed). Gives 0 or a
-// DOS error number.
+// run knows at `source` (the link not followed). Gives 0 or a DOS error
+// number.
 int RenameNoReplace(int folder, const std::string& source, const std::string& target,
-                    const struct stat* known = nullptr);
+                    const Identity* known = nullptr);
 
 // The same for a file system without such a rename: a hard link and the
 // removal of the old name, or where links are refused too, a plain rename
@@ -21,6 +21,6 @@ int RenameNoReplace(int folder, const std::string& source, const std::string& ta
 // file than `known` (a file system without stable inode numbers), the link
 // is removed and the plain rename is used, if `source` still holds it.
 int RenameByLink(int folder, const std::string& source, const std::string& target,
-                 const struct stat* known = nullptr);
+                 const Identity* known = nullptr);
 
 }  // namespace host::posix

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/linux/errors.h"
 #include "host/linux/folder_names.h"
+#include "host/spelling.h"
 
 namespace host::posix {
 

@@ -101,7 +101,7 @@ int TakeOwnerAndMode(int fd, int like, const struct stat& model, mode_t* complet
   if (error != 0) return error;
   mode_t bits = mode_t(model.st_mode & 0777);
   if (!sameOwner) bits |= S_IRUSR;
-  if (!sameGroup) bits = mode_t((bits & ~mode_t(070)) | (bits & (bits << 3) & 070));
+  if (!sameGroup) bits = GroupNoWiderThanOthers(bits);
   *complete = bits;
   // Never wider than that, before a byte of it is written, but writable by
   // its owner, so that a scratch file a stopped run leaves behind is not

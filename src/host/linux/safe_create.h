@@ -23,6 +23,12 @@ int ExamineLeftover(const struct stat& found, const struct stat& model, const in
 // readable by its owner alone.
 int CreateNew(int folder, const std::string& leaf, int* fd);
 
+// The permissions `bits` for a file of another group than the one they were
+// given in: the group's bits no more than anyone's.
+inline mode_t GroupNoWiderThanOthers(mode_t bits) {
+  return mode_t((bits & ~mode_t(070)) | (bits & (bits << 3) & 070));
+}
+
 // Gives the new file `fd` the owner of `model` (the status of the file open
 // as `like`) where the system allows it, that file's ACL and permissions
 // (but writable by its owner); `*complete` is the permissions it takes

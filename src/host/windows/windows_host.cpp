@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "host/file_attributes.h"
@@ -106,19 +105,6 @@ BOOL WINAPI OnBreak(DWORD event) {
 }
 
 }  // namespace
-
-std::string CommandTail() {
-  const char* p = GetCommandLineA();
-  if (p == nullptr) return {};
-  if (*p == '"') {
-    ++p;
-    while (*p != '\0' && *p != '"') ++p;
-    if (*p == '"') ++p;
-  } else {
-    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
-  }
-  return p;
-}
 
 std::vector<std::string> Arguments() {
   const char* line = GetCommandLineA();

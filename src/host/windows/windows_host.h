@@ -66,11 +66,6 @@ class WindowsHost final : public Host {
   std::size_t folderSize_ = 0;  // the length of the folder part of the run's names
 };
 
-// The command tail of this process: the raw command line after the program
-// name, skipped as the C runtime skips it (a quoted name up to its closing
-// quote, otherwise up to the first blank or tab). Nothing is unquoted.
-std::string CommandTail();
-
 // The arguments of this process, split as Windows programs split them
 // (SplitCommandLine).
 std::vector<std::string> Arguments();
