@@ -23,14 +23,10 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   if (slot == nullptr) return kTooManyOpenFiles;
   struct stat model;
   if (fstat(like, &model) != 0) return posix::DosError(errno);
-  std::string target = folder_.OnDisk(leaf);
-  struct stat found;
-  if (!target.empty() && fstatat(folder_.Fd(), target.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
+  std::string target;
+  if (int error = ExamineAtName(leaf, &model, &target); error != 0) return error;
+  if (!target.empty()) {
     // A leftover: removed when it is safe to, never written into.
-    if (known_.Find(target) != nullptr) return kAccessDenied;
-    int error =
-        posix::ExamineLeftover(found, model, open_.ReadingNow(), posix::OpenFiles::kMaxReading);
-    if (error != 0) return error;
     posix::AtSeam("create:examined");
     if (unlinkat(folder_.Fd(), target.c_str(), 0) != 0 && errno != ENOENT)
       return posix::DosError(errno);
@@ -108,21 +104,27 @@ int PosixHost::CommitFolder(std::string_view name) {
   return errno == EINVAL ? 0 : posix::DosError(errno);
 }
 
+int PosixHost::ExamineAtName(const std::string& leaf, const struct stat* model,
+                             std::string* target) {
+  *target = folder_.OnDisk(leaf);
+  struct stat found;
+  if (target->empty() || fstatat(folder_.Fd(), target->c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+    target->clear();
+    return 0;
+  }
+  if (known_.Find(*target) != nullptr) return kAccessDenied;
+  if (model == nullptr) return 0;
+  return posix::ExamineLeftover(found, *model, open_.ReadingNow(), posix::OpenFiles::kMaxReading);
+}
+
 int PosixHost::CheckCreate(std::string_view name, Handle like) {
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
-  // What Create examines before it removes a leftover and makes the file.
-  std::string target = folder_.OnDisk(leaf);
-  struct stat found, model;
-  if (!target.empty() && fstatat(folder_.Fd(), target.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (known_.Find(target) != nullptr) return kAccessDenied;
-    if (like >= 0 && fstat(like, &model) == 0) {
-      if (int error = posix::ExamineLeftover(found, model, open_.ReadingNow(),
-                                             posix::OpenFiles::kMaxReading);
-          error != 0)
-        return error;
-    }
-  }
+  struct stat model;
+  bool modelKnown = like >= 0 && fstat(like, &model) == 0;
+  std::string target;
+  if (int error = ExamineAtName(leaf, modelKnown ? &model : nullptr, &target); error != 0)
+    return error;
   return CheckChange(name);
 }
 

@@ -88,6 +88,11 @@ class PosixHost final : public Host {
   // `role`, is a plain file and, as the option file, the one the run knows
   // under that name.
   int CheckOpened(int fd, const std::string& leaf, FileRole role);
+  // What Create examines at the name `leaf` before it makes the file: the
+  // entry there (`*target`, empty when there is none) is refused when it is
+  // a file the run knows or, given the file `model` the new one is made
+  // like, a leftover that may not be removed (ExamineLeftover).
+  int ExamineAtName(const std::string& leaf, const struct stat* model, std::string* target);
 
   std::string startRefusal_;  // why the process must not run, from its start
   std::string reason_;        // the last refusal's reason
