@@ -28,19 +28,15 @@ bool SameName(std::string_view a, const char* b) {
   return b[i] == '\0';
 }
 
-// The name in the folder, without the root's "\\" (or "/"): the folder is
-// the root of its drive. A dot that ends the name is dropped, as DOS drops
-// it: "MY." names MY.
-std::string_view InFolder(std::string_view name) {
+// `name` made the name in the folder, without the root's "\\" (or "/"):
+// the folder is the root of its drive. A dot that ends the name is dropped,
+// as DOS drops it: "MY." names MY. False when what is left holds a folder
+// part, which names a folder the run's folder does not have: a subfolder or
+// a drive.
+bool InFolder(std::string_view& name) {
   if (!name.empty() && (name[0] == '\\' || name[0] == '/')) name.remove_prefix(1);
   if (name.size() > 1 && name.back() == '.' && name[name.size() - 2] != '.') name.remove_suffix(1);
-  return name;
-}
-
-// Whether the name holds a folder part that names a folder the run's folder
-// does not have: a subfolder or a drive.
-bool HoldsFolder(std::string_view name) {
-  return InFolder(name).find_first_of("\\/:") != std::string_view::npos;
+  return name.find_first_of("\\/:") == std::string_view::npos;
 }
 
 // The name as DOS creates it: in upper case.
@@ -86,6 +82,13 @@ MemoryFile* WasmHost::FreeEntry() {
     if (file.name[0] == '\0') return &file;
   }
   return nullptr;
+}
+
+int WasmHost::FreeStream() const {
+  for (int i = 0; i < kMaxStreams; ++i) {
+    if (streams_[i].file == nullptr) return i;
+  }
+  return -1;
 }
 
 bool WasmHost::IsReading(const MemoryFile* file) const {
@@ -136,23 +139,18 @@ unsigned char* WasmHost::AddFile(std::string_view name, std::size_t size) {
 }
 
 int WasmHost::OpenRead(std::string_view name, FileRole /*role*/, Handle* handle) {
-  if (HoldsFolder(name)) return kPathNotFound;
-  name = InFolder(name);
+  if (!InFolder(name)) return kPathNotFound;
   MemoryFile* file = Find(name);
   if (file == nullptr) return kFileNotFound;
-  for (int i = 0; i < kMaxStreams; ++i) {
-    if (streams_[i].file == nullptr) {
-      streams_[i] = Stream{file, 0, false};
-      *handle = i;
-      return 0;
-    }
-  }
-  return kTooManyOpenFiles;
+  int slot = FreeStream();
+  if (slot < 0) return kTooManyOpenFiles;
+  streams_[slot] = Stream{file, 0, false};
+  *handle = slot;
+  return 0;
 }
 
 int WasmHost::Create(std::string_view name, Handle, Handle* handle) {
-  if (HoldsFolder(name)) return kPathNotFound;
-  name = InFolder(name);
+  if (!InFolder(name)) return kPathNotFound;
   if (name.empty() || name.size() > MemoryFile::kNameRoom) return kAccessDenied;
   // Never empties a file this run has open, as the DOS host does not.
   MemoryFile* file = Find(name);
@@ -161,10 +159,7 @@ int WasmHost::Create(std::string_view name, Handle, Handle* handle) {
       if (stream.file == file) return kAccessDenied;
     }
   }
-  int slot = -1;
-  for (int i = kMaxStreams - 1; i >= 0; --i) {
-    if (streams_[i].file == nullptr) slot = i;
-  }
+  int slot = FreeStream();
   if (slot < 0) return kTooManyOpenFiles;
   if (file == nullptr) {
     // A full folder, as a full DOS root folder, refuses a new entry.
@@ -205,9 +200,7 @@ int WasmHost::Close(Handle handle) {
 }
 
 int WasmHost::Rename(std::string_view from, std::string_view to) {
-  if (HoldsFolder(from) || HoldsFolder(to)) return kPathNotFound;
-  from = InFolder(from);
-  to = InFolder(to);
+  if (!InFolder(from) || !InFolder(to)) return kPathNotFound;
   MemoryFile* file = Find(from);
   if (file == nullptr) return kFileNotFound;
   // Never replaces, as DOS: an existing `to` is access denied.
@@ -217,8 +210,7 @@ int WasmHost::Rename(std::string_view from, std::string_view to) {
 }
 
 int WasmHost::Delete(std::string_view name) {
-  if (HoldsFolder(name)) return kPathNotFound;
-  name = InFolder(name);
+  if (!InFolder(name)) return kPathNotFound;
   MemoryFile* file = Find(name);
   if (file == nullptr) return kFileNotFound;
   if (IsReading(file)) return kAccessDenied;

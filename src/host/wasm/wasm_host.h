@@ -14,8 +14,8 @@
 namespace host {
 
 // The module's memory above its data and stack, handed out from the bottom
-// up and never given back but from the top: a run is one instance of the
-// module, dropped after it.
+// up and never given back; the block at the top can grow in place. A run is
+// one instance of the module, dropped after it.
 class GrowingMemory {
  public:
   // `size` more bytes, or null when the memory cannot grow that far.
@@ -79,6 +79,8 @@ class WasmHost final : public Host {
   // in any case; null when there is none.
   MemoryFile* Find(std::string_view name);
   MemoryFile* FreeEntry();
+  // The lowest free stream, or -1.
+  int FreeStream() const;
   bool Append(MemoryFile& file, const unsigned char* data, std::size_t size);
   bool IsReading(const MemoryFile* file) const;
 

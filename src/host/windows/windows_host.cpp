@@ -70,6 +70,17 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// Whether the file `target` at the new file's name may not be emptied for
+// it: a link; a file with other names (a companion file, a kept NAME.OLD)
+// that would be emptied under all of them; a read-only file, which Windows
+// itself refuses to open for writing but wine run as root opens; or a
+// folder.
+bool Unwritable(const BY_HANDLE_FILE_INFORMATION& target) {
+  return (target.dwFileAttributes &
+          (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ||
+         target.nNumberOfLinks > 1;
+}
+
 int WriteAll(HANDLE file, const unsigned char* data, std::size_t size) {
   while (size > 0) {
     DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
@@ -129,6 +140,16 @@ WindowsHost::WindowsHost() {
 WindowsHost::Slot* WindowsHost::Find(Handle handle) {
   if (handle < 0 || handle >= kMaxOpen || open_[handle].file == nullptr) return nullptr;
   return &open_[handle];
+}
+
+bool WindowsHost::BeingRead(const BY_HANDLE_FILE_INFORMATION& target) const {
+  for (const Slot& slot : open_) {
+    BY_HANDLE_FILE_INFORMATION other;
+    if (slot.file != nullptr && slot.reading && GetFileInformationByHandle(slot.file, &other) &&
+        SameFile(target, other))
+      return true;
+  }
+  return false;
 }
 
 int WindowsHost::Keep(Slot slot, Handle* handle) {
@@ -213,21 +234,9 @@ int WindowsHost::Create(std::string_view name, Handle like, Handle* handle) {
   }
   BY_HANDLE_FILE_INFORMATION target;
   if (!GetFileInformationByHandle(file, &target)) return Fail(file);
-  // A link; a file with other names (a companion file, a kept NAME.OLD)
-  // that would be emptied under all of them; or a read-only file, which
-  // Windows itself refuses to open for writing but wine run as root opens.
-  if ((target.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) ||
-      target.nNumberOfLinks > 1) {
+  if (Unwritable(target) || BeingRead(target)) {
     CloseHandle(file);
     return kAccessDenied;
-  }
-  for (const Slot& slot : open_) {
-    BY_HANDLE_FILE_INFORMATION other;
-    if (slot.file != nullptr && slot.reading && GetFileInformationByHandle(slot.file, &other) &&
-        SameFile(target, other)) {
-      CloseHandle(file);
-      return kAccessDenied;
-    }
   }
   // Then emptied, as CREATE_ALWAYS would have done.
   if (!SetEndOfFile(file)) return Fail(file);
@@ -318,8 +327,7 @@ int WindowsHost::WriteStdout(std::string_view text) {
 void WindowsHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
   std::string line = "qm_upgrd: ";
   line.append(name).append(": ").append(cause).append("\r\n");
-  WriteAll(GetStdHandle(STD_ERROR_HANDLE), reinterpret_cast<const unsigned char*>(line.data()),
-           line.size());
+  WriteStderr(line);
 }
 
 // A name is shown as it was typed.
@@ -347,22 +355,11 @@ int WindowsHost::CheckCreate(std::string_view name, Handle /*like*/) {
     return error == ERROR_FILE_NOT_FOUND ? 0 : DosError(error);
   }
   BY_HANDLE_FILE_INFORMATION target;
-  int refused = 0;
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &target) ||
-      (target.dwFileAttributes &
-       (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ||
-      target.nNumberOfLinks > 1) {
-    refused = kAccessDenied;
-  }
-  for (const Slot& slot : open_) {
-    BY_HANDLE_FILE_INFORMATION other;
-    if (refused == 0 && slot.file != nullptr && slot.reading &&
-        GetFileInformationByHandle(slot.file, &other) && SameFile(target, other)) {
-      refused = kAccessDenied;
-    }
-  }
+  bool refused = GetFileType(file) != FILE_TYPE_DISK ||
+                 !GetFileInformationByHandle(file, &target) || Unwritable(target) ||
+                 BeingRead(target);
   CloseHandle(file);
-  return refused;
+  return refused ? kAccessDenied : 0;
 }
 
 int WindowsHost::CreateOutput(std::string_view path, Handle* handle) {

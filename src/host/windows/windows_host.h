@@ -8,6 +8,8 @@
 
 #include "host/host.h"
 
+struct _BY_HANDLE_FILE_INFORMATION;
+
 namespace host {
 
 class WindowsHost final : public Host {
@@ -53,6 +55,8 @@ class WindowsHost final : public Host {
 
   // The slot of `handle`, or null when it names no open file.
   Slot* Find(Handle handle);
+  // Whether the file `target` is one that the run has open for reading.
+  bool BeingRead(const _BY_HANDLE_FILE_INFORMATION& target) const;
   int Keep(Slot slot, Handle* handle);
 
   // The name a created or renamed file takes: the option file's name as
