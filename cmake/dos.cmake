@@ -30,5 +30,3 @@ set(QM_DOS_HEADERS
 # in the top CMakeLists.txt.
 set(CMAKE_CXX_FLAGS_INIT "${QM_DOS_TARGET} ${QM_DOS_HEADERS}")
 set(CMAKE_ASM_FLAGS_INIT "${QM_DOS_TARGET}")
-
-# The GoogleTest tests run on the build machine, not here.

@@ -21,5 +21,3 @@ set(QM_WASM_HEADERS
     "-isystem /usr/include/c++/12 -isystem /usr/include/x86_64-linux-gnu/c++/12 \
 -isystem /usr/include/x86_64-linux-gnu -isystem /usr/include -D_GNU_SOURCE")
 set(CMAKE_CXX_FLAGS_INIT "--target=wasm32-unknown-unknown ${QM_WASM_HEADERS}")
-
-# The GoogleTest tests run on the build machine, not here.
