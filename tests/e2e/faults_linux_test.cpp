@@ -376,16 +376,8 @@ std::vector<std::string> TracedCalls(const std::string& families, const std::str
                                      const fs::path& dir) {
   TempDir logs;
   const fs::path log = logs.path() / "log";
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> command = {
-      std::string("LD_PRELOAD=") + QM_SHIM,
-      "QM_FAULT=",
-      "QM_FAULT_TRACE=" + families,
-      "QM_FAULT_LOG=" + log.string(),
-      std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : ""),
-      QM_BINARY};
-  for (const std::string& arg : CaseArguments(folder)) command.push_back(arg);
-  Outcome outcome = RunBinary("/usr/bin/env", command, dir);
+  Outcome outcome = RunWrapped(WithFaults("", log.string(), {"QM_FAULT_TRACE=" + families}),
+                               CaseArguments(folder), dir);
   ExpectCaseResult(folder, outcome, dir);
   std::vector<std::string> calls;
   std::string text = fs::exists(log) ? ReadBytes(log) : "";
@@ -536,8 +528,7 @@ TEST_F(SyscallFaults, ALeftoverThatCannotBeEmptiedNeverReachesTheNewFile) {
 // The option file has an ACL, or the folder a default ACL that a new file
 // takes: giving or removing it fails, and the run ends with that error.
 TEST_F(SyscallFaults, AFailedAclCallGivesItsError) {
-  if (system("command -v setfacl >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  if (!HasCommand("setfacl")) GTEST_SKIP() << "setfacl is missing (Debian package acl)";
   LayCase("v24-full-tex-install", dir_.path());
   const std::string cfg = (dir_.path() / "MY.CFG").string();
   if (system(("setfacl -m u:4321:r " + cfg + " 2>/dev/null").c_str()) != 0)
@@ -705,9 +696,9 @@ TEST_F(Planted, AFileSizeLimitIsAFullDisk) {
   TempDir dir;
   const std::string input = testing_host::LongSectioned(64 * 1024);
   WriteBytes(dir.path() / "MY.CFG", input);
-  Kept run = RunKeepingErr({"/usr/bin/prlimit", "--fsize=16384", QM_BINARY, "MY"}, dir.path());
-  EXPECT_EQ(101, run.outcome.status);
-  EXPECT_EQ(0u, run.outcome.out.find("Runtime error 101 at ")) << run.outcome.out;
+  Outcome run = RunBinary("/usr/bin/prlimit", {"--fsize=16384", QM_BINARY, "MY"}, dir.path());
+  EXPECT_EQ(101, run.status);
+  EXPECT_EQ(0u, run.out.find("Runtime error 101 at ")) << run.out;
   // Under its own name or, when the limit was reached after it was kept,
   // as MY.OLD; what reached the scratch file is not fixed.
   std::map<std::string, std::string> tree = Tree(dir.path());
@@ -735,9 +726,9 @@ TEST_F(Planted, AnOptionFileLargerThanDosHoldsStopsTheRun) {
   std::signal(SIGXFSZ, ignored);
   setrlimit(RLIMIT_FSIZE, &was);
   if (made != 0) GTEST_SKIP() << "no sparse file of 100 GiB here";
-  Kept run = RunTool({"MY"}, dir.path());
-  EXPECT_EQ(101, run.outcome.status) << run.outcome.stopped;
-  EXPECT_EQ(0u, run.outcome.out.find("Runtime error 101 at ")) << run.outcome.out;
+  Outcome run = RunBinary(QM_BINARY, {"MY"}, dir.path());
+  EXPECT_EQ(101, run.status) << run.stopped;
+  EXPECT_EQ(0u, run.out.find("Runtime error 101 at ")) << run.out;
   EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
   EXPECT_EQ(std::uintmax_t(100) << 30, fs::file_size(cfg));
 }

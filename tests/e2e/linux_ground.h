@@ -180,33 +180,6 @@ inline std::string Expected(const char* caseFolder, const char* file) {
   return ReadBytes(case_folder::Root() / caseFolder / file);
 }
 
-// A run and its standard error.
-struct Kept {
-  Outcome outcome;
-  std::string err;  // standard error
-};
-
-// The command run in `dir` (as `uid` when not -1) with its standard error
-// kept in a file outside the folder; `redirect` adds to the shell's exec.
-inline Kept RunKeepingErr(const std::vector<std::string>& command, const fs::path& dir,
-                          int uid = -1, const std::string& redirect = "") {
-  TempDir errDir;
-  EXPECT_EQ(0, chmod(errDir.path().c_str(), 0777));
-  const std::string err = (errDir.path() / "stderr").string();
-  std::vector<std::string> args = {"-c", "e=$1; shift; exec \"$@\" 2>\"$e\" " + redirect, "sh",
-                                   err};
-  args.insert(args.end(), command.begin(), command.end());
-  Kept run{RunBinary("/bin/sh", args, dir, uid), ""};
-  if (fs::exists(err)) run.err = ReadBytes(err);
-  return run;
-}
-
-inline Kept RunTool(const std::vector<std::string>& args, const fs::path& dir, int uid = -1) {
-  std::vector<std::string> command = {QM_BINARY};
-  command.insert(command.end(), args.begin(), args.end());
-  return RunKeepingErr(command, dir, uid);
-}
-
 // Runs that need Linux links, users and processes around this build's binary.
 class Planted : public ::testing::Test {
  protected:

@@ -47,30 +47,38 @@ inline void ExpectCaseResult(const std::string& folder, const Outcome& outcome,
     ADD_FAILURE() << problem;
 }
 
-// The binary run with the system-call fault shim preloaded and `faults` as
-// its rules (see support/syscall_shim.cpp).
-// With `log`, the shim writes there what it failed and which folders were
-// left open.
-inline Outcome RunWithFaults(const std::string& faults, const std::vector<std::string>& args,
-                             const fs::path& dir, int uid = -1, const std::string& log = "") {
+// The binary started with the system-call fault shim preloaded and
+// `faults` as its rules (see support/syscall_shim.cpp), as a wrapper for
+// RunWrapped: /usr/bin/env, the shim's variables and the binary. With
+// `log`, the shim writes there what it failed and which folders were left
+// open; `more` adds variables of its own (QM_FAULT_TRACE).
+inline std::vector<std::string> WithFaults(const std::string& faults, const std::string& log = "",
+                                           const std::vector<std::string>& more = {}) {
   const char* asan = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> command = {
-      std::string("LD_PRELOAD=") + QM_SHIM, "QM_FAULT=" + faults,
+  std::vector<std::string> wrapper = {
+      "/usr/bin/env", std::string("LD_PRELOAD=") + QM_SHIM, "QM_FAULT=" + faults,
       // A sanitized build finds the shim before its runtime: let it.
-      std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : ""),
-      "QM_FAULT_LOG=" + log, QM_BINARY};
-  if (log.empty()) command.erase(command.end() - 2);
-  command.insert(command.end(), args.begin(), args.end());
-  return RunBinary("/usr/bin/env", command, dir, uid);
+      std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : "")};
+  if (!log.empty()) wrapper.push_back("QM_FAULT_LOG=" + log);
+  wrapper.insert(wrapper.end(), more.begin(), more.end());
+  wrapper.push_back(QM_BINARY);
+  return wrapper;
 }
 
 // The binary started by `wrapper` (a command and its arguments, which end
-// with the binary's own path where the wrapper needs it).
+// with the binary's own path where the wrapper needs it), as `uid` when
+// not -1.
 inline Outcome RunWrapped(const std::vector<std::string>& wrapper,
-                          const std::vector<std::string>& args, const fs::path& dir) {
+                          const std::vector<std::string>& args, const fs::path& dir, int uid = -1) {
   std::vector<std::string> command(wrapper.begin() + 1, wrapper.end());
   command.insert(command.end(), args.begin(), args.end());
-  return RunBinary(wrapper[0], command, dir);
+  return RunBinary(wrapper[0], command, dir, uid);
+}
+
+// The binary run with the fault shim (WithFaults).
+inline Outcome RunWithFaults(const std::string& faults, const std::vector<std::string>& args,
+                             const fs::path& dir, int uid = -1, const std::string& log = "") {
+  return RunWrapped(WithFaults(faults, log), args, dir, uid);
 }
 
 inline mode_t ModeOf(const fs::path& path) {

@@ -114,9 +114,9 @@ TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
       TempDir dir;
       WriteBytes(dir.path() / "MY.CFG", c.content);
       if (!terminal) {
-        Kept run = RunTool(c.args, dir.path());
-        EXPECT_EQ(c.status, run.outcome.status);
-        EXPECT_EQ(c.out, run.outcome.out);
+        Outcome run = RunBinary(QM_BINARY, c.args, dir.path());
+        EXPECT_EQ(c.status, run.status);
+        EXPECT_EQ(c.out, run.out);
         EXPECT_EQ(c.err, run.err);
         continue;
       }
@@ -141,9 +141,11 @@ TEST_F(Planted, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
     SCOPED_TRACE(closed);
     TempDir dir;
     LayCase(kLegacy, dir.path());
-    Kept run = RunKeepingErr({QM_BINARY, "MY"}, dir.path(), -1, closed);
-    EXPECT_EQ(0, run.outcome.status);
-    EXPECT_EQ("", run.outcome.out);
+    Outcome run =
+        RunBinary("/bin/sh", {"-c", std::string("exec \"$0\" \"$@\" ") + closed, QM_BINARY, "MY"},
+                  dir.path());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.out);
     EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
     EXPECT_EQ(Expected(kLegacy, "in/MY.CFG"), ReadBytes(dir.path() / "MY.OLD"));
   }

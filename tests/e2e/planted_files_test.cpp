@@ -40,9 +40,9 @@ std::string KeyNotRead(const std::string& name, const std::string& why) {
 TEST_F(Planted, ALegitimateCompanionFileIsStillRead) {
   TempDir dir;
   LayCase("leg-v22-companions", dir.path());
-  Kept run = RunTool({"MY"}, dir.path());
-  EXPECT_EQ(0, run.outcome.status);
-  EXPECT_EQ(Expected("leg-v22-companions", "stdout"), run.outcome.out);
+  Outcome run = RunBinary(QM_BINARY, {"MY"}, dir.path());
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(Expected("leg-v22-companions", "stdout"), run.out);
   EXPECT_EQ(Expected("leg-v22-companions", "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
   EXPECT_EQ("", run.err);
 }
@@ -54,9 +54,9 @@ TEST_F(Planted, AKeyFileLinkedToAFileWithoutEndIsNotRead) {
   TempDir dir;
   LayCase(kLegacy, dir.path());
   fs::create_symlink("/proc/self/pagemap", dir.path() / "MY.KEY");
-  Kept run = RunTool({"MY"}, dir.path());
-  EXPECT_EQ(0, run.outcome.status) << run.outcome.stopped;
-  EXPECT_EQ(Expected(kLegacy, "stdout"), run.outcome.out);
+  Outcome run = RunBinary(QM_BINARY, {"MY"}, dir.path());
+  EXPECT_EQ(0, run.status) << run.stopped;
+  EXPECT_EQ(Expected(kLegacy, "stdout"), run.out);
   EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
   EXPECT_EQ(KeyNotRead("MY.KEY", "a symbolic link"), run.err);
 }
@@ -68,7 +68,7 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
   const std::vector<std::string> kinds = {"link to nothing", "socket"};
   for (const std::string& kind : kinds) {
     SCOPED_TRACE(kind);
-    Kept runs[2];
+    Outcome runs[2];
     for (int dry : {0, 1}) {
       TempDir dir;
       WriteBytes(dir.path() / "MY.CFG", kSectionedFile);
@@ -86,16 +86,17 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
         fs::create_symlink(dir.path() / "nothing", old);
       }
       const std::map<std::string, std::string> laid = Tree(dir.path());
-      runs[dry] = RunTool(
-          dry ? std::vector<std::string>{"-n", "MY"} : std::vector<std::string>{"MY"}, dir.path());
+      runs[dry] = RunBinary(
+          QM_BINARY, dry ? std::vector<std::string>{"-n", "MY"} : std::vector<std::string>{"MY"},
+          dir.path());
       if (dry) {
         EXPECT_EQ(laid, Tree(dir.path()));
       }
     }
-    EXPECT_EQ(5, runs[0].outcome.status);
-    EXPECT_EQ(runs[0].outcome.status, runs[1].outcome.status);
-    EXPECT_EQ(runs[0].outcome.out, runs[1].outcome.out);
-    for (const Kept& run : runs)
+    EXPECT_EQ(5, runs[0].status);
+    EXPECT_EQ(runs[0].status, runs[1].status);
+    EXPECT_EQ(runs[0].out, runs[1].out);
+    for (const Outcome& run : runs)
       EXPECT_EQ(
           "qm_upgrd: MY.OLD: already there, from an earlier upgrade; MY.CFG is unchanged: "
           "rename or delete MY.OLD and run again\n",
@@ -151,8 +152,8 @@ TEST_F(PlantedByAnother, AKeyFileLinkedToAPrivateFileIsNotRead) {
     fs::create_symlink(folder / "PRIVATE", folder / "MY.KEY");
     Give(folder / "MY.KEY", other_, 0);
     const std::string typed = folder.filename().string() + "/MY";
-    Kept run = RunTool({typed}, dir_.path(), uid);
-    EXPECT_EQ(0, run.outcome.status);
+    Outcome run = RunBinary(QM_BINARY, {typed}, dir_.path(), uid);
+    EXPECT_EQ(0, run.status);
     EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
     EXPECT_EQ(KeyNotRead(typed + ".KEY", "a symbolic link"), run.err);
   }
@@ -170,9 +171,9 @@ TEST_F(PlantedByAnother, RootRefusesAnOptionFileLinkedIntoAnotherUsersFolder) {
   fs::create_symlink(home / "PRIVATE", theirs / "MY.KEY");
   Give(theirs / "MY.KEY", other_, 0);
   Give(theirs, other_, 0755);
-  Kept run = RunTool({"theirs/MY"}, dir_.path());
-  EXPECT_EQ(5, run.outcome.status);
-  EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
+  Outcome run = RunBinary(QM_BINARY, {"theirs/MY"}, dir_.path());
+  EXPECT_EQ(5, run.status);
+  EXPECT_EQ("Error opening configuration file.\r\n", run.out);
   EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", Expected(kLegacy, "in/MY.CFG")},
                                                 {"MY.KEY", "-> " + (home / "PRIVATE").string()}}),
             Tree(theirs));
@@ -185,13 +186,13 @@ TEST_F(PlantedByAnother, ACapabilityOverFilesIsDropped) {
   const fs::path folder = LegacyIn("service", other_, 0777);
   WriteBytes(folder / "MY.KEY", kSecret);
   Give(folder / "MY.KEY", {0, 0}, 0600);
-  Kept run =
-      RunKeepingErr({"/usr/bin/setpriv", "--reuid=" + std::to_string(owner_.uid),
-                     "--regid=" + std::to_string(owner_.gid), "--clear-groups",
-                     "--inh-caps=+dac_override,+dac_read_search",
-                     "--ambient-caps=+dac_override,+dac_read_search", QM_BINARY, "service/MY"},
-                    dir_.path());
-  EXPECT_EQ(0, run.outcome.status) << run.err;
+  Outcome run =
+      RunBinary("/usr/bin/setpriv",
+                {"--reuid=" + std::to_string(owner_.uid), "--regid=" + std::to_string(owner_.gid),
+                 "--clear-groups", "--inh-caps=+dac_override,+dac_read_search",
+                 "--ambient-caps=+dac_override,+dac_read_search", QM_BINARY, "service/MY"},
+                dir_.path());
+  EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
   EXPECT_EQ(KeyNotRead("service/MY.KEY", "permission denied"), run.err);
 }
@@ -211,8 +212,8 @@ TEST_F(PlantedByAnother, TheKeyFileSpelledLikeTheOptionFileIsTaken) {
   WriteBytes(folder / "MY.KEY", "planted macro\r\n");
   Give(folder / "MY.KEY", other_, 0644);
   Give(folder, {0, 0}, 01777);
-  Kept run = RunTool({"sticky/my"}, dir_.path(), int(owner_.uid));
-  EXPECT_EQ(0, run.outcome.status);
+  Outcome run = RunBinary(QM_BINARY, {"sticky/my"}, dir_.path(), int(owner_.uid));
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(Expected("leg-v22-companions", "out/MY.CFG"), ReadBytes(folder / "my.cfg"));
   EXPECT_EQ("", run.err);
 }
@@ -228,8 +229,8 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOfAKeyFile) {
   fs::create_symlink(home / "MY.KEY", rootOnly / "MY.KEY");
   fs::create_symlink(dir_.path() / "SECRET", home / "MY.KEY");
   Give(home / "MY.KEY", owner_, 0);
-  Kept run = RunTool({"rootonly/MY"}, dir_.path());
-  EXPECT_EQ(0, run.outcome.status);
+  Outcome run = RunBinary(QM_BINARY, {"rootonly/MY"}, dir_.path());
+  EXPECT_EQ(0, run.status);
   EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(rootOnly / "MY.CFG"));
   EXPECT_EQ(KeyNotRead("rootonly/MY.KEY", "a symbolic link"), run.err);
 }
@@ -243,16 +244,12 @@ TEST_F(PlantedByAnother, AKeyFileLinkedToStandardOutputIsNotRead) {
   const fs::path log = dir_.path() / "SECRET";
   int out = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_LE(0, out);
-  TempDir errDir;
-  ASSERT_EQ(0, chmod(errDir.path().c_str(), 0777));
-  const std::string err = (errDir.path() / "stderr").string();
-  Outcome outcome = RunBinaryWithOutputOn(
-      out, "/bin/sh", {"-c", "exec \"$0\" home/MY 2>\"$1\"", QM_BINARY, err}, dir_.path());
+  Outcome outcome = RunBinaryWithOutputOn(out, QM_BINARY, {"home/MY"}, dir_.path());
   close(out);
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
   EXPECT_EQ(kSecret + "home/" + Expected(kLegacy, "stdout"), ReadBytes(log));
-  EXPECT_EQ(KeyNotRead("home/MY.KEY", "a symbolic link"), ReadBytes(err));
+  EXPECT_EQ(KeyNotRead("home/MY.KEY", "a symbolic link"), outcome.err);
 }
 
 // The user who owns a folder in root's path turns a folder below it into a
@@ -268,15 +265,15 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkInAPathOthersCanWrite) {
   fs::create_directory_symlink(victim, dir_.path() / "share/ATT/proj");
   Give(dir_.path() / "share/ATT/proj", other_, 0);
   Give(dir_.path() / "share/ATT", other_, 0755);
-  Kept run = RunTool({"share/ATT/proj/MY"}, dir_.path());
-  EXPECT_EQ(3, run.outcome.status);
-  EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
+  Outcome run = RunBinary(QM_BINARY, {"share/ATT/proj/MY"}, dir_.path());
+  EXPECT_EQ(3, run.status);
+  EXPECT_EQ("Error opening configuration file.\r\n", run.out);
   EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(victim));
 
   Give(victim, owner_, 0755);
   fs::create_directory_symlink(victim, dir_.path() / "mine");
-  Kept own = RunTool({"mine/MY"}, dir_.path(), int(owner_.uid));
-  EXPECT_EQ(0, own.outcome.status);
+  Outcome own = RunBinary(QM_BINARY, {"mine/MY"}, dir_.path(), int(owner_.uid));
+  EXPECT_EQ(0, own.status);
   EXPECT_EQ(kSectionedFile, ReadBytes(victim / "MY.OLD"));
 }
 
@@ -296,9 +293,9 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
   fs::create_directory_symlink(rootOnly, share / "out");
   Give(share / "out", other_, 0);
   Give(share, {0, 0}, 01777);
-  Kept run = RunTool({"-o", "share/out/NEW.CFG", "etc/MY"}, dir_.path());
-  EXPECT_EQ(3, run.outcome.status);
-  EXPECT_EQ("", run.outcome.out);
+  Outcome run = RunBinary(QM_BINARY, {"-o", "share/out/NEW.CFG", "etc/MY"}, dir_.path());
+  EXPECT_EQ(3, run.status);
+  EXPECT_EQ("", run.out);
   EXPECT_TRUE(fs::is_empty(rootOnly));
   EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(etc));
   EXPECT_EQ(
@@ -307,8 +304,8 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
       run.err);
 
   fs::create_directory_symlink(rootOnly, dir_.path() / "rootlink");
-  Kept own = RunTool({"-o", "rootlink/NEW.CFG", "etc/MY"}, dir_.path());
-  EXPECT_EQ(0, own.outcome.status) << own.err;
+  Outcome own = RunBinary(QM_BINARY, {"-o", "rootlink/NEW.CFG", "etc/MY"}, dir_.path());
+  EXPECT_EQ(0, own.status) << own.err;
   EXPECT_TRUE(fs::exists(rootOnly / "NEW.CFG"));
 }
 
@@ -333,10 +330,10 @@ TEST_F(PlantedByAnother, TheOutputFileGrantsNoOneMoreThanTheOptionFile) {
     fs::create_directory(shared);
     Give(shared, other_, c.folder);
     const std::string output = (shared / "NEW.CFG").string();
-    Kept run = RunKeepingErr(
-        {"/bin/sh", "-c", "umask 022 && exec \"$0\" \"$@\"", QM_BINARY, "-o", output, "home/MY"},
+    Outcome run = RunBinary(
+        "/bin/sh", {"-c", "umask 022 && exec \"$0\" \"$@\"", QM_BINARY, "-o", output, "home/MY"},
         dir_.path(), int(owner_.uid));
-    EXPECT_EQ(0, run.outcome.status) << run.err;
+    EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(c.output, ModeOf(output));
   }
 }
@@ -344,7 +341,7 @@ TEST_F(PlantedByAnother, TheOutputFileGrantsNoOneMoreThanTheOptionFile) {
 // Another user's option file in a sticky folder: a user who may read it but
 // not rename it is refused at its rename, and so is the dry run.
 TEST_F(PlantedByAnother, TheDryRunKnowsWhatAStickyFolderRefuses) {
-  Kept runs[2];
+  Outcome runs[2];
   for (int dry : {0, 1}) {
     const fs::path folder = dir_.path() / ("sticky" + std::to_string(dry));
     fs::create_directory(folder);
@@ -352,16 +349,16 @@ TEST_F(PlantedByAnother, TheDryRunKnowsWhatAStickyFolderRefuses) {
     Give(folder / "MY.CFG", other_, 0644);
     Give(folder, {0, 0}, 01777);
     const std::string typed = folder.filename().string() + "/MY";
-    runs[dry] =
-        RunTool(dry ? std::vector<std::string>{"-n", typed} : std::vector<std::string>{typed},
-                dir_.path(), int(owner_.uid));
+    runs[dry] = RunBinary(
+        QM_BINARY, dry ? std::vector<std::string>{"-n", typed} : std::vector<std::string>{typed},
+        dir_.path(), int(owner_.uid));
     if (dry) {
       EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(folder));
     }
   }
-  EXPECT_EQ(5, runs[0].outcome.status);
-  EXPECT_EQ(runs[0].outcome.status, runs[1].outcome.status);
-  EXPECT_EQ(runs[0].outcome.out, runs[1].outcome.out);
+  EXPECT_EQ(5, runs[0].status);
+  EXPECT_EQ(runs[0].status, runs[1].status);
+  EXPECT_EQ(runs[0].out, runs[1].out);
 }
 
 // A copy of the program made set-user-ID or set-group-ID root by mistake
@@ -377,9 +374,9 @@ TEST_F(PlantedByAnother, ASetUserIdStartIsRefused) {
   for (mode_t mode : {mode_t(04755), mode_t(02755)}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(0, chmod((bin / "qm_upgrd").c_str(), mode));
-    Kept run = RunKeepingErr({(bin / "qm_upgrd").string(), "etc/MY"}, dir_.path(), int(owner_.uid));
-    EXPECT_EQ(5, run.outcome.status);
-    EXPECT_EQ("Error opening configuration file.\r\n", run.outcome.out);
+    Outcome run = RunBinary((bin / "qm_upgrd").string(), {"etc/MY"}, dir_.path(), int(owner_.uid));
+    EXPECT_EQ(5, run.status);
+    EXPECT_EQ("Error opening configuration file.\r\n", run.out);
     EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(folder));
   }
 }

@@ -237,16 +237,11 @@ TEST_F(OwnersRights, AFileOfAForeignGroupKeepsNoMoreThanOthersHad) {
 // would: the folder opened again with those rights replaces the first.
 TEST_F(OwnersRights, ALowLimitOfOpenFilesStillUpgradesWithTheOwnersRights) {
   if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary opens files of its own";
-  if (system("command -v prlimit >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "prlimit is missing (util-linux)";
+  if (!HasCommand("prlimit")) GTEST_SKIP() << "prlimit is missing (util-linux)";
   const fs::path home = Home(kSectioned, owner_, ownerGroup_);
   // No descriptor open but the standard ones, as the test's runner may
   // leave some to its children; the same limit as the user's own run.
-  Outcome outcome = RunWrapped({"/bin/bash", "-c",
-                                "for f in /proc/$$/fd/*; do n=${f##*/};"
-                                " if [ \"$n\" -gt 2 ]; then eval \"exec $n>&-\"; fi; done;"
-                                " exec \"$0\" \"$@\"",
-                                "/usr/bin/prlimit", "--nofile=8", QM_BINARY},
+  Outcome outcome = RunWrapped(WithStandardDescriptorsOnly({"/usr/bin/prlimit", "--nofile=8"}),
                                {"home/MY"}, dir_.path());
   ExpectCaseResult(kSectioned, outcome, home);
 }
@@ -262,14 +257,9 @@ TEST_F(OwnersRights, AFolderAtDescriptorZeroIsNotLeftOpen) {
   WriteBytes(log, "");
   ASSERT_EQ(0, chmod(logs.path().c_str(), 0755));
   ASSERT_EQ(0, chmod(log.c_str(), 0666));
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  Outcome outcome = RunWrapped(
-      {"/bin/sh", "-c", "exec 0<&- && exec \"$0\" \"$@\"", "/usr/bin/env",
-       std::string("LD_PRELOAD=") + QM_SHIM, "QM_FAULT=open:1:ENOENT:null",
-       "QM_FAULT_LOG=" + log.string(),
-       std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : ""),
-       QM_BINARY},
-      {"home/MY"}, dir_.path());
+  std::vector<std::string> wrapper = WithFaults("open:1:ENOENT:null", log.string());
+  wrapper.insert(wrapper.begin(), {"/bin/sh", "-c", "exec 0<&- && exec \"$0\" \"$@\""});
+  Outcome outcome = RunWrapped(wrapper, {"home/MY"}, dir_.path());
 
   ExpectCaseResult(kSectioned, outcome, home);
   EXPECT_EQ("open /dev/null\n", ReadBytes(log));
