@@ -19,7 +19,8 @@ void ResetRunState() {
   G.DvipsConfig.Clear();
   for (LongString& slot : G.ProgramTable) slot.Clear();
   // Memory of an earlier run in this process goes back to the host, the
-  // process's one (a test that runs under another host hands it back first).
+  // process's one (a test's run under a host of its own hands it back at
+  // its end).
   if (G.FormatTable.entries != nullptr) host::Current().Resize(G.FormatTable.entries, 0);
   G.FormatTable = {};
 }

@@ -180,13 +180,8 @@ inline std::string Expected(const char* caseFolder, const char* file) {
   return ReadBytes(case_folder::Root() / caseFolder / file);
 }
 
-// Runs that need Linux links, users and processes around this build's binary.
-class Planted : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (TestedHost() != "linux") GTEST_SKIP() << "Linux links, users and processes";
-    if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "the runs go around this build's binary";
-  }
-};
+// Runs that need Linux links, users and processes around this build's
+// binary: files planted beside the option file.
+using Planted = OwnFiles;
 
 }  // namespace e2e

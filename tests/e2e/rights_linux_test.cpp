@@ -32,10 +32,6 @@ namespace {
 
 const std::string kOpenError = "Error opening configuration file.\r\n";
 
-std::string CaseFile(const std::string& folder, const std::string& part) {
-  return ReadBytes(case_folder::Root() / folder / part);
-}
-
 // A user in a group of their own (their supplementary group), made for these
 // tests and removed after them, and an ordinary user of no group of theirs.
 class OwnersRights : public ::testing::Test {
@@ -91,13 +87,13 @@ class OwnersRights : public ::testing::Test {
 // owner's new file.
 TEST_F(OwnersRights, RootsGroupIsNotKeptWhileActingAsTheOwner) {
   const fs::path home = Home(kLegacy, owner_, ownerGroup_);
-  WriteBytes(home / "MY.KEY", CaseFile("leg-key-twelve-lines", "in/MY.KEY"));
+  WriteBytes(home / "MY.KEY", Expected("leg-key-twelve-lines", "in/MY.KEY"));
   Give(home / "MY.KEY", 0, 0, 0640);
 
   Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir_.path());
 
   EXPECT_EQ(0, outcome.status);
-  EXPECT_EQ(CaseFile(kLegacy, "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
+  EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
   EXPECT_EQ("qm_upgrd: home/MY.KEY: permission denied, not read; the default key macros are used\n",
             outcome.err);
 }
@@ -111,7 +107,7 @@ TEST_F(OwnersRights, TheOwnersSupplementaryGroupsAreKept) {
   Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir_.path());
 
   EXPECT_EQ(0, outcome.status);
-  EXPECT_EQ(CaseFile("leg-key-twelve-lines", "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
+  EXPECT_EQ(Expected("leg-key-twelve-lines", "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
   EXPECT_EQ("", outcome.err);
 }
 
@@ -126,7 +122,7 @@ TEST_F(OwnersRights, AnOwnerWithoutAPasswdEntryIsStillTheOwner) {
   Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir_.path());
 
   EXPECT_EQ(0, outcome.status) << outcome.err;
-  EXPECT_EQ(CaseFile(kSectioned, "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
+  EXPECT_EQ(Expected(kSectioned, "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
   struct stat st = StatOf(home / "MY.CFG");
   EXPECT_EQ(unknown, st.st_uid);
   EXPECT_EQ(unknown, st.st_gid);
@@ -166,7 +162,7 @@ TEST_P(FailedStepOfTheRights, RefusesTheRun) {
   EXPECT_EQ(5, outcome.status);
   EXPECT_EQ(kOpenError, outcome.out);
   EXPECT_EQ("qm_upgrd: home/MY.CFG: its owner's rights could not be taken alone\n", outcome.err);
-  EXPECT_EQ(Tree(case_folder::Root() / kSectioned / "in"), Tree(home));
+  EXPECT_EQ(case_folder::In(case_folder::Named(kSectioned)), Tree(home));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,7 +184,7 @@ TEST_F(OwnersRights, AFolderThatCannotBeLookedAtIsNotRootsAlone) {
 
   EXPECT_EQ(5, outcome.status);
   EXPECT_EQ(kOpenError, outcome.out);
-  EXPECT_EQ(Tree(case_folder::Root() / kSectioned / "in"), Tree(dir_.path()));
+  EXPECT_EQ(case_folder::In(case_folder::Named(kSectioned)), Tree(dir_.path()));
 }
 
 // Root upgrades a user's file in a folder only root writes, where root's own

@@ -15,7 +15,6 @@
 
 #include "host/dos/dos_host.h"
 #include "host/host.h"
-#include "state/run_state.h"
 #include "support/in_process.h"
 #include "support/memory_host.h"
 #include "support/whole_runs.h"
@@ -153,18 +152,12 @@ class MemoryDos final : public host::DosCalls {
   std::vector<Stream> streams_;
 };
 
-// A whole upgrade of SHELL\MY by the DOS host over `dos`. The memory the
-// run kept ("[Formats]") is in this arena, which goes with the call: it is
-// handed back to it here, so that the next run in this process, on another
-// host, does not hand it to its own.
+// A whole upgrade of SHELL\MY by the DOS host over `dos`, whose memory is
+// an arena that goes with the call.
 inline int RunDos(MemoryDos& dos) {
   static unsigned char memory[20000];
   host::DosHost dosHost(dos, host::Arena(memory, sizeof memory));
-  int status = RunInProcess(dosHost, " SHELL\\MY");
-  host::SetCurrent(&dosHost);
-  ResetRunState();
-  host::SetCurrent(nullptr);
-  return status;
+  return RunInProcess(dosHost, " SHELL\\MY");
 }
 
 inline MemoryDos DosWith(const WholeRun& run) {

@@ -19,9 +19,9 @@
 //   ACTION  an errno name (EIO, EINTR, ENXIO, ...): the call fails with it,
 //           doing nothing (close still closes, as Linux's does); "short":
 //           a write stores only its first half and says so; "zero": a write
-//           stores nothing and returns 0; "fresh-ino" (link only): the link
-//           is made, and the new name shows an inode number of its own to
-//           every stat of it until it is removed, as on a file system
+//           stores nothing and returns 0; "fresh-ino" (linkat only): the
+//           link is made, and the new name shows an inode number of its own
+//           to every fstatat of it until it is removed, as on a file system
 //           without stable inode numbers; "none" (capget only): the call
 //           works and tells of no capability at all, as after a change of
 //           user that dropped them
@@ -175,16 +175,22 @@ bool IsFolder(int fd) {
   return realFstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The path the descriptor `fd` was opened by, into `path` (empty when the
+// system does not tell, and then false).
+bool DescriptorPath(int fd, char (&path)[4096]) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(proc, path, sizeof path - 1);
+  path[n < 0 ? 0 : n] = '\0';
+  return n >= 0;
+}
+
 bool NameMatches(const Rule& rule, const char* path, const char* other, int fd) {
   if (rule.name[0] == '\0') return true;
   if (std::strcmp(rule.name, "<dir>") == 0) return fd >= 0 && IsFolder(fd);
   char linked[4096];
   if (path == nullptr && fd >= 0) {
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(proc, linked, sizeof linked - 1);
-    if (n < 0) return false;
-    linked[n] = '\0';
+    if (!DescriptorPath(fd, linked)) return false;
     path = linked;
   }
   if (path != nullptr && std::strcmp(LastPart(path), rule.name) == 0) return true;
@@ -215,12 +221,9 @@ bool Traced(const char* family) {
 void Trace(const char* family, const char* path, const char* other, int fd) {
   const char* file = std::getenv("QM_FAULT_LOG");
   if (file == nullptr || !Traced(family)) return;
-  char linked[4096] = "-";
+  char linked[4096];
   if (path == nullptr && fd >= 0) {
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(proc, linked, sizeof linked - 1);
-    if (n >= 0) linked[n] = '\0';
+    if (!DescriptorPath(fd, linked)) std::strcpy(linked, "-");
     if (IsFolder(fd)) std::strcpy(linked, "<dir>");
     path = linked;
   }
@@ -292,10 +295,8 @@ __attribute__((destructor)) void LogOpenFolders() {
   if (log == nullptr) return;
   for (int fd = 0; fd < 1024; ++fd) {
     if (fd == fileno(log) || !IsFolder(fd)) continue;
-    char proc[64], path[4096];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(proc, path, sizeof path - 1);
-    path[n < 0 ? 0 : n] = '\0';
+    char path[4096];
+    DescriptorPath(fd, path);
     std::fprintf(log, "open-folder %s\n", path);
   }
   std::fclose(log);
