@@ -299,9 +299,9 @@ class Runner:
     def lay_out(self, block, folder):
         folder.mkdir(parents=True)
         files = block.fields.get("in")
-        pairs = ([pair.split(":", 1) if not pair.startswith("C:/") else
-                  ["C:/" + pair[3:].split(":", 1)[0], pair[3:].split(":", 1)[1]]
-                  for pair in files.split(",")] if files else
+        # DEST:SRC, where a DEST may begin with a drive ("C:/") and no SRC
+        # holds a colon.
+        pairs = ([pair.rsplit(":", 1) for pair in files.split(",")] if files else
                  [[p.name, p.name] for p in sorted((self.root / "samples").iterdir())])
         for dest, src in pairs:
             source = self.root / ("samples/" + src if "/" not in src else src)

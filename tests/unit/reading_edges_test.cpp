@@ -14,7 +14,6 @@
 #include "support/in_process.h"
 #include "support/memory_host.h"
 #include "support/param_label.h"
-#include "support/read_bytes.h"
 #include "support/slow_read_host.h"
 #include "support/whole_runs.h"
 #include "textio/text_file.h"
