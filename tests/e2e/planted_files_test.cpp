@@ -181,9 +181,11 @@ TEST_F(PlantedByAnother, RootRefusesAnOptionFileLinkedIntoAnotherUsersFolder) {
 
 // A service account that holds a capability over files, in a folder
 // another user can write: it drops the capability, so a file only root
-// reads is a key file it cannot open.
+// reads is a key file it cannot open, though its own option file is as
+// private.
 TEST_F(PlantedByAnother, ACapabilityOverFilesIsDropped) {
   const fs::path folder = LegacyIn("service", other_, 0777);
+  Give(folder / "MY.CFG", owner_, 0600);
   WriteBytes(folder / "MY.KEY", kSecret);
   Give(folder / "MY.KEY", {0, 0}, 0600);
   Outcome run =

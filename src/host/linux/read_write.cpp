@@ -42,6 +42,14 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
   std::string target = companion ? folder_.CompanionOnDisk(leaf, &reason_) : folder_.OnDisk(leaf);
   if (companion && target.empty()) return kAccessDenied;
   if (target.empty()) target = leaf;
+  // A companion file is looked at before it is opened: an open of another
+  // user's file may wait on their lease or named pipe.
+  struct stat entry = {};
+  if (companion) {
+    if (int error = posix::LookAtCompanion(folder_.Fd(), target, Readers(), &entry, &reason_);
+        error != 0)
+      return error;
+  }
   // Opening a named pipe or a device may wait or act: without blocking,
   // and refused right after. A companion file is never reached through a
   // link.
@@ -60,7 +68,7 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
     if (companion) reason_ = posix::WhyNotOpened(errno);
     return posix::DosError(errno);
   }
-  int error = CheckOpened(fd, target, role);
+  int error = CheckOpened(fd, target, role, entry);
   struct stat st;
   if (error == 0 && fstat(fd, &st) != 0) error = posix::DosError(errno);
   int now = error == 0 ? fcntl(fd, F_GETFL) : 0;
@@ -71,6 +79,11 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
     return error;
   }
   open_.Reading(fd, {role, 0, std::uint64_t(st.st_size) > posix::kLargestFile});
+  // The name a refused companion file's message compares it with.
+  if (!companion && option_.name.empty()) {
+    option_.name = name;
+    ShowName(option_.name.data(), option_.name.size());
+  }
   *handle = fd;
   return 0;
 }
