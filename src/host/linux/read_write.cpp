@@ -20,14 +20,40 @@ namespace host {
 
 namespace {
 
+// The length of the well-formed UTF-8 sequence at `text[i]` of two bytes or
+// more, or 0 where there is none.
+std::size_t Utf8Length(const unsigned char* text, std::size_t i, std::size_t size) {
+  unsigned char c = text[i];
+  std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                       : c >= 0xE0 && c <= 0xEF ? 3
+                       : c >= 0xF0 && c <= 0xF4 ? 4
+                                                : 0;
+  if (length == 0 || size - i < length) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((text[i + k] & 0xC0) != 0x80) return 0;
+  return length;
+}
+
 // Each control character shown as "?", as ls shows it on a terminal: a
 // name that another user made may hold escape sequences (a new window
-// title, a cleared screen, hidden text) that a terminal would act on. Into
-// a file or a pipe the bytes go as they are, as scripts read them.
+// title, a cleared screen, hidden text) that a terminal would act on. So
+// are the C1 controls, 0x80 to 0x9F (0x9B starts a sequence as ESC [
+// does), raw and in their UTF-8 form C2 80 to C2 9F, each byte a "?"; any
+// other UTF-8 character is kept whole. Into a file or a pipe the bytes go
+// as they are, as scripts read them.
 void HideControls(char* text, std::size_t size) {
+  auto* bytes = reinterpret_cast<unsigned char*>(text);
   for (std::size_t i = 0; i < size; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) text[i] = '?';
+    unsigned char c = bytes[i];
+    std::size_t length = Utf8Length(bytes, i, size);
+    if (length == 2 && c == 0xC2 && bytes[i + 1] <= 0x9F) {
+      bytes[i] = bytes[i + 1] = '?';
+      ++i;
+    } else if (length > 0) {
+      i += length - 1;
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      bytes[i] = '?';
+    }
   }
 }
 
