@@ -433,6 +433,43 @@ TEST_F(SharedFolder, AFileAnotherMemberRenamedToTheKeyFileIsNotRead) {
   }
 }
 
+// The owner's own key file beside an option file of the group, in the
+// owner's folder: read when everyone who may read the new file may read it,
+// through others' bit or the same group; refused when others or the option
+// file's group would read what they may not.
+TEST_F(SharedFolder, AKeyFileIsReadWhenTheNewFilesReadersMayReadIt) {
+  struct Case {
+    mode_t option;  // of the group
+    mode_t key;
+    bool keyOfTheGroup;  // else of the owner's own group
+    bool read;
+  };
+  const Case cases[] = {
+      {0640, 0640, true, true},  {0640, 0640, false, false}, {0640, 0604, false, true},
+      {0600, 0600, false, true}, {0644, 0640, true, false},  {0604, 0640, true, false},
+      {0660, 0600, true, false},
+  };
+  for (const Case& c : cases) {
+    char name[32];
+    std::snprintf(name, sizeof name, "home%o-%o%s", unsigned(c.option), unsigned(c.key),
+                  c.keyOfTheGroup ? "g" : "o");
+    SCOPED_TRACE(name);
+    const char* caseFolder = c.read ? "leg-key-twelve-lines" : kLegacy;
+    const fs::path folder = Shared(name, caseFolder);
+    Give(folder / "MY.CFG", owner_.uid, group_, c.option);
+    WriteBytes(folder / "MY.KEY", Expected("leg-key-twelve-lines", "in/MY.KEY"));
+    Give(folder / "MY.KEY", owner_.uid, c.keyOfTheGroup ? group_ : owner_.gid, c.key);
+    Give(folder, owner_.uid, owner_.gid, 0755);
+    Outcome run = Upgrade(false, std::string(name) + "/MY");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(Expected(caseFolder, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+    EXPECT_EQ(
+        c.read ? ""
+               : KeyNotRead(std::string(name) + "/MY.KEY", FewerReaders(std::string(name) + "/MY")),
+        run.err);
+  }
+}
+
 // The owner's key file with an ACL that keeps the other member out, though
 // its permissions let the group read: readable by its owner alone, it is
 // read into a new file only its owner may read, and into no other.
