@@ -108,7 +108,8 @@ TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
        "qm_upgrd: MY.CFG: not converted: no version knows the section header [x?[2J] "
        "(misspelt?)\r\n"
        "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\r\n"},
-      // The C1 controls, CSI raw and in UTF-8; a UTF-8 letter stays whole.
+      // The C1 controls, CSI raw and in UTF-8; a UTF-8 letter stays whole, and
+      // an overlong form is no letter.
       {{"-v", "-o",
         "o\xc2\x9b"
         "2J\x9b"
@@ -124,14 +125,15 @@ TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
        "qm_upgrd: MY.CFG: version 2.4; upgraded to version 2.5 into o??2J?5m\xc3\xa9\xc2\xa0.cfg; "
        "the file is unchanged\r\n"},
       {{"-v", "MY"},
-       "[Quillmar V2.4]\r\n[x\x85\xc2\x85]\r\n",
+       "[Quillmar V2.4]\r\n[x\x85\xc2\x85\xe0\x9b\x80]\r\n",
        1,
        "Error converting cfg file.\r\n",
-       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x\x85\xc2\x85] "
+       "qm_upgrd: MY.CFG: not converted: no version knows the section header "
+       "[x\x85\xc2\x85\xe0\x9b\x80] "
        "(misspelt?)\n"
        "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\n",
        "Error converting cfg file.\r\r\n"
-       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x???] "
+       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x???\xe0??] "
        "(misspelt?)\r\n"
        "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\r\n"},
   };

@@ -20,8 +20,9 @@ namespace host {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `text[i]` of two bytes or
-// more, or 0 where there is none.
+// The length of the well-formed UTF-8 character at `text[i]` of two bytes
+// or more, or 0 where there is none: no overlong form, no surrogate, none
+// past U+10FFFF.
 std::size_t Utf8Length(const unsigned char* text, std::size_t i, std::size_t size) {
   unsigned char c = text[i];
   std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
@@ -29,7 +30,10 @@ std::size_t Utf8Length(const unsigned char* text, std::size_t i, std::size_t siz
                        : c >= 0xF0 && c <= 0xF4 ? 4
                                                 : 0;
   if (length == 0 || size - i < length) return 0;
-  for (std::size_t k = 1; k < length; ++k)
+  unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+  if (text[i + 1] < low || text[i + 1] > high) return 0;
+  for (std::size_t k = 2; k < length; ++k)
     if ((text[i + k] & 0xC0) != 0x80) return 0;
   return length;
 }
