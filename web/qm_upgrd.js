@@ -33,6 +33,18 @@ function bytesOf(value, what) {
   throw new TypeError(`${what}: a Uint8Array is expected`);
 }
 
+// Why the module did not take a file, by the number it gives
+// (qm_add_refusal): one cause each.
+const refusals = [
+  'not added',
+  'not a file name ("." and ".." name folders)',
+  'not a name in the one folder, which has no subfolders or drives',
+  'the name is too long',
+  'given twice (names are compared without regard to case)',
+  'one file more than the folder holds',
+  "too large for the module's memory",
+];
+
 export async function upgrade(files, argument = '') {
   const instance = await WebAssembly.instantiate(await wasmModule(), {});
   const run = instance.exports;
@@ -46,9 +58,7 @@ export async function upgrade(files, argument = '') {
     if (encoded.length > run.qm_name_room()) throw new RangeError(`${name}: the name is too long`);
     memory().set(encoded, run.qm_name());
     const at = run.qm_add_file(encoded.length, bytes.length);
-    if (at === 0) {
-      throw new RangeError(`${name}: not a name of one folder, given twice, or no room for it`);
-    }
+    if (at === 0) throw new RangeError(`${name}: ${refusals[run.qm_add_refusal()]}`);
     memory().set(bytes, at);
   }
 

@@ -64,7 +64,8 @@ TEST_F(OwnFiles, ClosedStandardInputChangesNothing) {
 // names, their control characters separate words, as in the DOS command
 // tail, so none is part of a name. What else a message quotes (the file -o
 // is told, a section header of the file) goes into a pipe, as scripts read
-// it, as it is; on a terminal each control character shows as "?".
+// it, as it is; on a terminal each control character shows as "?", the C1
+// controls too.
 TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
   struct Case {
     std::vector<std::string> args;
@@ -105,6 +106,34 @@ TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
        "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\n",
        "Error converting cfg file.\r\r\n"
        "qm_upgrd: MY.CFG: not converted: no version knows the section header [x?[2J] "
+       "(misspelt?)\r\n"
+       "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\r\n"},
+      // The C1 controls, CSI raw and in UTF-8; a UTF-8 letter stays whole, and
+      // an overlong form is no letter.
+      {{"-v", "-o",
+        "o\xc2\x9b"
+        "2J\x9b"
+        "5m\xc3\xa9\xc2\xa0.cfg",
+        "MY"},
+       "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n",
+       0,
+       "",
+       "qm_upgrd: MY.CFG: version 2.4; upgraded to version 2.5 into o\xc2\x9b"
+       "2J\x9b"
+       "5m"
+       "\xc3\xa9\xc2\xa0.cfg; the file is unchanged\n",
+       "qm_upgrd: MY.CFG: version 2.4; upgraded to version 2.5 into o??2J?5m\xc3\xa9\xc2\xa0.cfg; "
+       "the file is unchanged\r\n"},
+      {{"-v", "MY"},
+       "[Quillmar V2.4]\r\n[x\x85\xc2\x85\xe0\x9b\x80]\r\n",
+       1,
+       "Error converting cfg file.\r\n",
+       "qm_upgrd: MY.CFG: not converted: no version knows the section header "
+       "[x\x85\xc2\x85\xe0\x9b\x80] "
+       "(misspelt?)\n"
+       "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\n",
+       "Error converting cfg file.\r\r\n"
+       "qm_upgrd: MY.CFG: not converted: no version knows the section header [x???\xe0??] "
        "(misspelt?)\r\n"
        "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\r\n"},
   };

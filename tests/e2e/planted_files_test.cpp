@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Ownership and rights against what another user plants beside or above the
 // option file, and how the process is started: companion files that are
-// links, hard links, another user's or another spelling, links in the path
+// links, hard links, another user's or another spelling, files another
+// member of a shared folder renamed to them, an ACL that keeps a reader out,
+// leases never let go, the owner's own on an overlay, links in the path
 // above root's folder or the file -o names, entries the dry run must see as
 // the real run does, capabilities, a set-user-ID start and files without
 // end turn no run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -181,9 +185,11 @@ TEST_F(PlantedByAnother, RootRefusesAnOptionFileLinkedIntoAnotherUsersFolder) {
 
 // A service account that holds a capability over files, in a folder
 // another user can write: it drops the capability, so a file only root
-// reads is a key file it cannot open.
+// reads is a key file it cannot open, though its own option file is as
+// private.
 TEST_F(PlantedByAnother, ACapabilityOverFilesIsDropped) {
   const fs::path folder = LegacyIn("service", other_, 0777);
+  Give(folder / "MY.CFG", owner_, 0600);
   WriteBytes(folder / "MY.KEY", kSecret);
   Give(folder / "MY.KEY", {0, 0}, 0600);
   Outcome run =
@@ -359,6 +365,224 @@ TEST_F(PlantedByAnother, TheDryRunKnowsWhatAStickyFolderRefuses) {
   EXPECT_EQ(5, runs[0].status);
   EXPECT_EQ(runs[0].status, runs[1].status);
   EXPECT_EQ(runs[0].out, runs[1].out);
+}
+
+// A folder a group shares and may write, without the sticky bit (2775, as
+// project folders often are): anyone of the group may rename any file in
+// it, whoever owns it. The option file is the owner's, of the group, 0664.
+class SharedFolder : public WithUsers {
+ protected:
+  void SetUp() override {
+    WithUsers::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0755));  // the users reach the folders
+  }
+  // The new folder `name` holding the case `caseFolder`'s option file.
+  fs::path Shared(const std::string& name, const char* caseFolder) {
+    const fs::path folder = dir_.path() / name;
+    fs::create_directory(folder);
+    WriteBytes(folder / "MY.CFG", Expected(caseFolder, "in/MY.CFG"));
+    Give(folder / "MY.CFG", owner_.uid, group_, 0664);
+    Give(folder, owner_.uid, group_, 02775);
+    return folder;
+  }
+  // `from` renamed to `to` in `folder` by the other user, as any member may.
+  void RenamedByOther(const fs::path& folder, const char* from, const char* to) {
+    Outcome moved =
+        RunBinary("/usr/bin/setpriv",
+                  {"--reuid=" + std::to_string(other_.uid), "--regid=" + std::to_string(other_.gid),
+                   "--groups=" + std::to_string(group_), "/bin/mv", "-T", from, to},
+                  folder);
+    ASSERT_EQ(0, moved.status) << moved.err;
+  }
+  // The run of the owner (with the group), or of root, on `typed`.
+  Outcome Upgrade(bool byRoot, const std::string& typed) {
+    if (byRoot) return RunBinary(QM_BINARY, {typed}, dir_.path());
+    return RunAs(owner_, std::to_string(group_), {typed}, dir_.path());
+  }
+  static std::string FewerReaders(const std::string& typed) {
+    return "readable by fewer users than " + typed + ".CFG would be";
+  }
+  TempDir dir_;
+};
+
+// Another member renames a file that the owner may read and they may not
+// (root's, of the owner's own group, 0640; the owner's private notes, 0600)
+// to MY.KEY: neither the owner's run nor root's copies it into the new
+// file, which that member may read.
+TEST_F(SharedFolder, AFileAnotherMemberRenamedToTheKeyFileIsNotRead) {
+  struct Case {
+    const char* what;
+    bool rootsFile;
+    mode_t mode;
+  };
+  const Case cases[] = {{"roots", true, 0640}, {"private", false, 0600}};
+  for (const Case& c : cases) {
+    for (bool byRoot : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (byRoot ? " by root" : " by the owner"));
+      const std::string name = std::string(c.what) + (byRoot ? "-root" : "-owner");
+      const fs::path folder = Shared(name, kLegacy);
+      WriteBytes(folder / "notes.txt", Expected("leg-key-twelve-lines", "in/MY.KEY"));
+      Give(folder / "notes.txt", c.rootsFile ? 0 : owner_.uid, owner_.gid, c.mode);
+      RenamedByOther(folder, "notes.txt", "MY.KEY");
+      Outcome run = Upgrade(byRoot, name + "/MY");
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+      EXPECT_EQ(KeyNotRead(name + "/MY.KEY", FewerReaders(name + "/MY")), run.err);
+    }
+  }
+}
+
+// The owner's own key file beside an option file of the group, in the
+// owner's folder: read when everyone who may read the new file may read it,
+// through others' bit or the same group; refused when others or the option
+// file's group would read what they may not.
+TEST_F(SharedFolder, AKeyFileIsReadWhenTheNewFilesReadersMayReadIt) {
+  struct Case {
+    mode_t option;  // of the group
+    mode_t key;
+    bool keyOfTheGroup;  // else of the owner's own group
+    bool read;
+  };
+  const Case cases[] = {
+      {0640, 0640, true, true},  {0640, 0640, false, false}, {0640, 0604, false, true},
+      {0600, 0600, false, true}, {0644, 0640, true, false},  {0604, 0640, true, false},
+      {0660, 0600, true, false},
+  };
+  for (const Case& c : cases) {
+    char name[32];
+    std::snprintf(name, sizeof name, "home%o-%o%s", unsigned(c.option), unsigned(c.key),
+                  c.keyOfTheGroup ? "g" : "o");
+    SCOPED_TRACE(name);
+    const char* caseFolder = c.read ? "leg-key-twelve-lines" : kLegacy;
+    const fs::path folder = Shared(name, caseFolder);
+    Give(folder / "MY.CFG", owner_.uid, group_, c.option);
+    WriteBytes(folder / "MY.KEY", Expected("leg-key-twelve-lines", "in/MY.KEY"));
+    Give(folder / "MY.KEY", owner_.uid, c.keyOfTheGroup ? group_ : owner_.gid, c.key);
+    Give(folder, owner_.uid, owner_.gid, 0755);
+    Outcome run = Upgrade(false, std::string(name) + "/MY");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(Expected(caseFolder, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+    EXPECT_EQ(
+        c.read ? ""
+               : KeyNotRead(std::string(name) + "/MY.KEY", FewerReaders(std::string(name) + "/MY")),
+        run.err);
+  }
+}
+
+// The owner's key file with an ACL that keeps the other member out, though
+// its permissions let the group read: readable by its owner alone, it is
+// read into a new file only its owner may read, and into no other.
+TEST_F(SharedFolder, AKeyFileWithAnAclCountsAsReadableByItsOwnerAlone) {
+  if (!HasCommand("setfacl")) GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  for (mode_t option : {mode_t(0664), mode_t(0600)}) {
+    SCOPED_TRACE(option);
+    const char* caseFolder = option == 0600 ? "leg-key-twelve-lines" : kLegacy;
+    const std::string name = "acl" + std::to_string(option);
+    const fs::path folder = Shared(name, caseFolder);
+    Give(folder / "MY.CFG", owner_.uid, group_, option);
+    WriteBytes(folder / "MY.KEY", Expected("leg-key-twelve-lines", "in/MY.KEY"));
+    Give(folder / "MY.KEY", owner_.uid, group_, 0664);
+    const std::string acl =
+        "setfacl -m u:" + std::to_string(other_.uid) + ":- " + (folder / "MY.KEY").string();
+    if (system((acl + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "this file system has no ACLs";
+    Outcome run = Upgrade(false, name + "/MY");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(Expected(caseFolder, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+    EXPECT_EQ(option == 0600 ? "" : KeyNotRead(name + "/MY.KEY", FewerReaders(name + "/MY")),
+              run.err);
+  }
+}
+
+// The owner's companion files, 0664 and of the folder's group in the shared
+// folder, 0644 in the owner's own: read by the owner's run and by root's.
+TEST_F(SharedFolder, TheOwnersCompanionFilesAreStillRead) {
+  for (bool home : {false, true}) {
+    for (bool byRoot : {false, true}) {
+      SCOPED_TRACE(std::string(home ? "home" : "shared") + (byRoot ? " by root" : ""));
+      const std::string name = std::string(home ? "home" : "shared") + (byRoot ? "-root" : "");
+      const fs::path folder = Shared(name, kLegacyWithCompanions);
+      for (const char* file : {"MY.CFG", "MY.COL", "MY.KEY"}) {
+        if (std::string(file) != "MY.CFG")
+          WriteBytes(folder / file,
+                     Expected(kLegacyWithCompanions, (std::string("in/") + file).c_str()));
+        Give(folder / file, owner_.uid, home ? owner_.gid : group_, home ? 0644 : 0664);
+      }
+      if (home) Give(folder, owner_.uid, owner_.gid, 0755);
+      Outcome run = Upgrade(byRoot, name + "/MY");
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(Expected(kLegacyWithCompanions, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+      EXPECT_EQ("", run.err);
+    }
+  }
+}
+
+// Another member's MY.COL and MY.KEY under write leases that are never let
+// go: they are refused on their names, before any open, so neither lease
+// is broken and the run does not wait out the system's lease-break time.
+TEST_F(SharedFolder, LeasedCompanionFilesOfAnotherUserAreNeverOpened) {
+  const fs::path folder = Shared("leased", kLegacy);
+  struct IgnoreSigio {
+    sighandler_t saved = signal(SIGIO, SIG_IGN);
+    ~IgnoreSigio() { signal(SIGIO, saved); }
+  } ignore;
+  std::vector<int> held;
+  for (const char* file : {"MY.COL", "MY.KEY"}) {
+    WriteBytes(folder / file, Expected(kLegacyWithCompanions, (std::string("in/") + file).c_str()));
+    Give(folder / file, other_.uid, other_.gid, 0644);
+    int fd = open((folder / file).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_LE(0, fd);
+    held.push_back(fd);
+    if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+      for (int h : held) close(h);
+      GTEST_SKIP() << "no lease on this file system: " << std::strerror(errno);
+    }
+  }
+  Outcome run = Upgrade(false, "leased/MY");
+  std::vector<int> leases;
+  for (int fd : held) {
+    leases.push_back(fcntl(fd, F_GETLEASE));
+    close(fd);
+  }
+  EXPECT_EQ(0, run.status) << run.stopped;
+  EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+  EXPECT_EQ((std::vector<int>{F_WRLCK, F_WRLCK}), leases);
+  const std::string why = "owned by another user than the option file, not read; the default ";
+  EXPECT_EQ("qm_upgrd: leased/MY.COL: " + why + "colours are used\n" +
+                "qm_upgrd: leased/MY.KEY: " + why + "key macros are used\n",
+            run.err);
+}
+
+// An overlay, as a container's root file system is, with its lower layer
+// and its upper one on two tmpfs: a file of the lower layer reports that
+// layer's device, not its folder's. The owner's companion files there are
+// read.
+TEST_F(Planted, CompanionFilesOnAnOverlayAreRead) {
+  if (!IsRoot()) GTEST_SKIP() << "mounting an overlay needs root";
+  TempDir dir;
+  const fs::path lower = dir.path() / "lower";
+  const fs::path upper = dir.path() / "upper";
+  const fs::path merged = dir.path() / "merged";
+  for (const fs::path& folder : {lower, upper, merged}) fs::create_directory(folder);
+  Mount lowerFs(lower, "tmpfs");
+  Mount upperFs(upper, "tmpfs");
+  if (!lowerFs.mounted() || !upperFs.mounted())
+    GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+  for (const char* part : {"files", "work"}) fs::create_directory(upper / part);
+  LayCase(kLegacyWithCompanions, lower);
+  const std::string options = "lowerdir=" + lower.string() +
+                              ",upperdir=" + (upper / "files").string() +
+                              ",workdir=" + (upper / "work").string();
+  if (mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
+    GTEST_SKIP() << "an overlay cannot be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    fs::path where;
+    ~Unmount() { umount(where.c_str()); }
+  } unmount{merged};
+  ASSERT_NE(StatOf(merged).st_dev, StatOf(merged / "MY.KEY").st_dev);
+  Outcome run = RunBinary(QM_BINARY, CaseArguments(kLegacyWithCompanions), merged);
+  ExpectUpgraded(kLegacyWithCompanions, run, merged);
+  EXPECT_EQ("", run.err);
 }
 
 // A copy of the program made set-user-ID or set-group-ID root by mistake

@@ -82,11 +82,12 @@ class OwnersRights : public ::testing::Test {
   gid_t ownerGroup_ = 0, otherGroup_ = 0, group_ = 0;
 };
 
-// A key file that only root and root's group may read: root, acting as the
-// owner, no longer has that group, so the key file is not read into the
-// owner's new file.
+// A key file that only root and root's group may read, beside an option
+// file its owner alone reads: root, acting as the owner, no longer has that
+// group, so the key file is not read into the owner's new file.
 TEST_F(OwnersRights, RootsGroupIsNotKeptWhileActingAsTheOwner) {
   const fs::path home = Home(kLegacy, owner_, ownerGroup_);
+  Give(home / "MY.CFG", owner_, ownerGroup_, 0600);
   WriteBytes(home / "MY.KEY", Expected("leg-key-twelve-lines", "in/MY.KEY"));
   Give(home / "MY.KEY", 0, 0, 0640);
 
@@ -99,9 +100,11 @@ TEST_F(OwnersRights, RootsGroupIsNotKeptWhileActingAsTheOwner) {
 }
 
 // The owner's supplementary groups are theirs while root acts as them: a key
-// file of root's that the owner may read through one is read.
+// file of root's that the owner may read through one is read into a new
+// file its owner alone reads.
 TEST_F(OwnersRights, TheOwnersSupplementaryGroupsAreKept) {
   const fs::path home = Home("leg-key-twelve-lines", owner_, ownerGroup_);
+  Give(home / "MY.CFG", owner_, ownerGroup_, 0600);
   Give(home / "MY.KEY", 0, group_, 0640);
 
   Outcome outcome = RunBinary(QM_BINARY, {"home/MY"}, dir_.path());

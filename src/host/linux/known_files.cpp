@@ -115,15 +115,13 @@ void OpenFiles::CloseAll() {
 
 namespace host {
 
-int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role) {
+int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role,
+                           const struct stat& entry) {
   struct stat st;
   if (fstat(fd, &st) != 0) return posix::DosError(errno);
-  // A companion file: only a plain file its owner put beside the option
-  // file is read.
-  if (role == FileRole::kCompanion) {
-    return posix::CheckCompanion(folder_.Fd(), fd, option_.seen ? option_.owner : geteuid(),
-                                 &reason_);
-  }
+  // A companion file: only the plain file its owner put beside the option
+  // file that was looked at before the open is read.
+  if (role == FileRole::kCompanion) return posix::CheckCompanion(fd, entry, Readers(), &reason_);
   // Only a plain file is read: a named pipe, a device, a socket or a
   // folder counts as a file that cannot be opened.
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
@@ -142,8 +140,13 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role) {
   // The run's rights were those of the entry then at the name: another one
   // put there since is not read with them.
   if (rightsTaken_ && posix::IdentityOf(atName) != rightsFrom_) return kAccessDenied;
-  option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid};
+  option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid, {}};
   return known_.Remember(leaf, fd, posix::IdentityOf(atName));
+}
+
+posix::NewFileReaders PosixHost::Readers() const {
+  if (!option_.seen) return {geteuid(), gid_t(-1), 0600, {}};
+  return {option_.owner, option_.group, option_.mode, option_.name};
 }
 
 }  // namespace host

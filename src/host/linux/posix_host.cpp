@@ -34,6 +34,7 @@ PosixHost::PosixHost() : startRefusal_(posix::StartProcess()) {
 void PosixHost::CloseFolder() {
   folder_.Close();
   option_.seen = false;
+  option_.name.clear();
   rightsTaken_ = false;
   known_.Forget();
 }

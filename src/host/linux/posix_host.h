@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/linux/companion_rules.h"
 #include "host/linux/known_files.h"
 #include "host/linux/run_folder.h"
 
@@ -72,6 +73,7 @@ class PosixHost final : public Host {
     // written elsewhere (-o), which grants no one more.
     mode_t mode = 0600;
     gid_t group = gid_t(-1);
+    std::string name;  // as a message shows it, once opened
   };
 
   // The run's folder and names (run_folder.cpp, posix_host.cpp).
@@ -86,8 +88,11 @@ class PosixHost final : public Host {
   // The known files (known_files.cpp).
   // Access denied unless the file `fd`, just opened as `leaf` in the role
   // `role`, is a plain file and, as the option file, the one the run knows
-  // under that name.
-  int CheckOpened(int fd, const std::string& leaf, FileRole role);
+  // under that name; as a companion file, the entry `entry` looked at
+  // before the open, still fit to read (CheckCompanion).
+  int CheckOpened(int fd, const std::string& leaf, FileRole role, const struct stat& entry);
+  // Who may read the new file: those who may read the option file.
+  posix::NewFileReaders Readers() const;
   // What Create examines at the name `leaf` before it makes the file: the
   // entry there (`*target`, empty when there is none) is refused when it is
   // a file the run knows or, given the file `model` the new one is made

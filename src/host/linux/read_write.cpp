@@ -20,14 +20,44 @@ namespace host {
 
 namespace {
 
+// The length of the well-formed UTF-8 character at `text[i]` of two bytes
+// or more, or 0 where there is none: no overlong form, no surrogate, none
+// past U+10FFFF.
+std::size_t Utf8Length(const unsigned char* text, std::size_t i, std::size_t size) {
+  unsigned char c = text[i];
+  std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                       : c >= 0xE0 && c <= 0xEF ? 3
+                       : c >= 0xF0 && c <= 0xF4 ? 4
+                                                : 0;
+  if (length == 0 || size - i < length) return 0;
+  unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+  if (text[i + 1] < low || text[i + 1] > high) return 0;
+  for (std::size_t k = 2; k < length; ++k)
+    if ((text[i + k] & 0xC0) != 0x80) return 0;
+  return length;
+}
+
 // Each control character shown as "?", as ls shows it on a terminal: a
 // name that another user made may hold escape sequences (a new window
-// title, a cleared screen, hidden text) that a terminal would act on. Into
-// a file or a pipe the bytes go as they are, as scripts read them.
+// title, a cleared screen, hidden text) that a terminal would act on. So
+// are the C1 controls, 0x80 to 0x9F (0x9B starts a sequence as ESC [
+// does), raw and in their UTF-8 form C2 80 to C2 9F, each byte a "?"; any
+// other UTF-8 character is kept whole. Into a file or a pipe the bytes go
+// as they are, as scripts read them.
 void HideControls(char* text, std::size_t size) {
+  auto* bytes = reinterpret_cast<unsigned char*>(text);
   for (std::size_t i = 0; i < size; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) text[i] = '?';
+    unsigned char c = bytes[i];
+    std::size_t length = Utf8Length(bytes, i, size);
+    if (length == 2 && c == 0xC2 && bytes[i + 1] <= 0x9F) {
+      bytes[i] = bytes[i + 1] = '?';
+      ++i;
+    } else if (length > 0) {
+      i += length - 1;
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      bytes[i] = '?';
+    }
   }
 }
 
@@ -42,6 +72,14 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
   std::string target = companion ? folder_.CompanionOnDisk(leaf, &reason_) : folder_.OnDisk(leaf);
   if (companion && target.empty()) return kAccessDenied;
   if (target.empty()) target = leaf;
+  // A companion file is looked at before it is opened: an open of another
+  // user's file may wait on their lease or named pipe.
+  struct stat entry = {};
+  if (companion) {
+    if (int error = posix::LookAtCompanion(folder_.Fd(), target, Readers(), &entry, &reason_);
+        error != 0)
+      return error;
+  }
   // Opening a named pipe or a device may wait or act: without blocking,
   // and refused right after. A companion file is never reached through a
   // link.
@@ -60,7 +98,7 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
     if (companion) reason_ = posix::WhyNotOpened(errno);
     return posix::DosError(errno);
   }
-  int error = CheckOpened(fd, target, role);
+  int error = CheckOpened(fd, target, role, entry);
   struct stat st;
   if (error == 0 && fstat(fd, &st) != 0) error = posix::DosError(errno);
   int now = error == 0 ? fcntl(fd, F_GETFL) : 0;
@@ -71,6 +109,11 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
     return error;
   }
   open_.Reading(fd, {role, 0, std::uint64_t(st.st_size) > posix::kLargestFile});
+  // The name a refused companion file's message compares it with.
+  if (!companion && option_.name.empty()) {
+    option_.name = name;
+    ShowName(option_.name.data(), option_.name.size());
+  }
   *handle = fd;
   return 0;
 }

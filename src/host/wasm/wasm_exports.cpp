@@ -41,10 +41,14 @@ QM_EXPORT(qm_tail_room) std::size_t qm_tail_room() {
 }
 
 // Adds the file whose name is the first `nameLength` bytes of qm_name's
-// buffer; gives where its `size` bytes go, or null when it cannot be added.
+// buffer; gives where its `size` bytes go, or null when it cannot be added,
+// and qm_add_refusal() then says why (host::Refusal).
 QM_EXPORT(qm_add_file) unsigned char* qm_add_file(std::size_t nameLength, std::size_t size) {
-  if (nameLength > sizeof nameBuffer - 1) return nullptr;
+  if (nameLength > sizeof nameBuffer - 1) nameLength = sizeof nameBuffer;
   return host::Folder().AddFile({nameBuffer, nameLength}, size);
+}
+QM_EXPORT(qm_add_refusal) int qm_add_refusal() {
+  return int(host::Folder().LastRefusal());
 }
 
 QM_EXPORT(qm_status) int qm_status() {

@@ -39,6 +39,13 @@ bool InFolder(std::string_view& name) {
   return name.find_first_of("\\/:") == std::string_view::npos;
 }
 
+// Whether `name` can name a file of the folder: not empty, not too long, and
+// not only dots, as "." and ".." name folders.
+bool FileName(std::string_view name) {
+  return !name.empty() && name.size() <= MemoryFile::kNameRoom &&
+         name.find_first_not_of('.') != std::string_view::npos;
+}
+
 // The name as DOS creates it: in upper case.
 void SetName(MemoryFile& file, std::string_view name, bool upper) {
   for (std::size_t i = 0; i < name.size(); ++i) file.name[i] = upper ? Upper(name[i]) : name[i];
@@ -120,16 +127,23 @@ bool WasmHost::Append(MemoryFile& file, const unsigned char* data, std::size_t s
 }
 
 unsigned char* WasmHost::AddFile(std::string_view name, std::size_t size) {
-  if (name.empty() || name.size() > MemoryFile::kNameRoom ||
-      name.find_first_of("\\/:") != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos || Find(name) != nullptr) {
+  refusal_ = Refusal::kNone;
+  if (name.size() > MemoryFile::kNameRoom)
+    refusal_ = Refusal::kTooLong;
+  else if (name.find_first_of("\\/:") != std::string_view::npos)
+    refusal_ = Refusal::kFolderPart;
+  else if (!FileName(name) || name.find('\0') != std::string_view::npos)
+    refusal_ = Refusal::kNotAName;
+  else if (Find(name) != nullptr)
+    refusal_ = Refusal::kGivenTwice;
+  if (refusal_ != Refusal::kNone) return nullptr;
+  MemoryFile* file = FreeEntry();
+  // At least one byte, so that an empty file's bytes have an address too.
+  unsigned char* data = file == nullptr ? nullptr : memory_.Take(size > 0 ? size : 1);
+  if (data == nullptr) {
+    refusal_ = file == nullptr ? Refusal::kFolderFull : Refusal::kNoMemory;
     return nullptr;
   }
-  MemoryFile* file = FreeEntry();
-  if (file == nullptr) return nullptr;
-  // At least one byte, so that an empty file's bytes have an address too.
-  unsigned char* data = memory_.Take(size > 0 ? size : 1);
-  if (data == nullptr) return nullptr;
   *file = MemoryFile{};
   SetName(*file, name, false);
   file->data = data;
@@ -151,7 +165,7 @@ int WasmHost::OpenRead(std::string_view name, FileRole /*role*/, Handle* handle)
 
 int WasmHost::Create(std::string_view name, Handle, Handle* handle) {
   if (!InFolder(name)) return kPathNotFound;
-  if (name.empty() || name.size() > MemoryFile::kNameRoom) return kAccessDenied;
+  if (!FileName(name)) return kAccessDenied;
   // Never empties a file this run has open, as the DOS host does not.
   MemoryFile* file = Find(name);
   if (file != nullptr) {
@@ -204,7 +218,7 @@ int WasmHost::Rename(std::string_view from, std::string_view to) {
   MemoryFile* file = Find(from);
   if (file == nullptr) return kFileNotFound;
   // Never replaces, as DOS: an existing `to` is access denied.
-  if (Find(to) != nullptr || to.empty() || to.size() > MemoryFile::kNameRoom) return kAccessDenied;
+  if (Find(to) != nullptr || !FileName(to)) return kAccessDenied;
   SetName(*file, to, true);
   return 0;
 }

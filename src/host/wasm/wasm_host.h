@@ -38,16 +38,27 @@ struct MemoryFile {
   std::size_t capacity;
 };
 
+// Why the page's file was not added: one cause each, which the page tells.
+enum class Refusal {
+  kNone = 0,
+  kNotAName = 1,    // empty, only dots ("." and ".." name folders), or holds a NUL
+  kFolderPart = 2,  // holds "\\", "/" or ":": a subfolder or a drive
+  kTooLong = 3,     // longer than MemoryFile::kNameRoom
+  kGivenTwice = 4,  // there already, in any case
+  kFolderFull = 5,  // kMaxFiles files there already
+  kNoMemory = 6,    // the module's memory cannot hold its bytes
+};
+
 class WasmHost final : public Host {
  public:
   static constexpr std::size_t kMaxFiles = 64;
   // The command tail: as many bytes as the PSP holds.
   static constexpr std::size_t kTailRoom = 0x7F;
 
-  // A new file of `size` bytes, for the page to fill; null when the name is
-  // empty, too long, holds a folder, is there already in any case, or when
-  // there is no room.
+  // A new file of `size` bytes, for the page to fill; null when it cannot
+  // be added, with LastRefusal() saying why.
   unsigned char* AddFile(std::string_view name, std::size_t size);
+  Refusal LastRefusal() const { return refusal_; }
   const MemoryFile& File(std::size_t index) const { return files_[index]; }
   const MemoryFile& Stdout() const { return stdout_; }
   // The run's exit status, -1 while it runs.
@@ -91,6 +102,7 @@ class WasmHost final : public Host {
   unsigned char* block_ = nullptr;  // the run's growing block
   std::size_t blockSize_ = 0;
   int status_ = -1;
+  Refusal refusal_ = Refusal::kNone;  // of the last AddFile
 };
 
 // The one folder of the module's run.
