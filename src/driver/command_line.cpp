@@ -26,6 +26,18 @@
 #define QM_EOL "\n"
 #endif
 
+// Who expands wildcards: the Windows program itself, a Linux shell before
+// the program starts, telling case apart.
+#if defined(_WIN32)
+#define QM_WILDCARDS_HELP                                                          \
+  "A name whose last part holds * or ? stands for the files it matches, in" QM_EOL \
+  "name order (-a *.CFG upgrades them all); one that matches none is not found." QM_EOL
+#else
+#define QM_WILDCARDS_HELP                                                          \
+  "The shell expands * and ? and tells case apart: -a *.[Cc][Ff][Gg] takes" QM_EOL \
+  "every option file of the folder, *.cfg as well as *.CFG." QM_EOL
+#endif
+
 namespace {
 
 // clang-format off
@@ -37,6 +49,10 @@ constexpr std::string_view kHelp =
     "Upgrades the option file CfgName (.CFG is added when no extension is given)" QM_EOL
     "and keeps the previous file as NAME.OLD. Only the first name is upgraded" QM_EOL
     "unless -a is given; the others are named on standard error and ignored." QM_EOL
+    "Each argument is one name, blanks included. Options may stand before or" QM_EOL
+    "after the names; -- ends them, and so does the first name when" QM_EOL
+    "POSIXLY_CORRECT is set." QM_EOL
+    QM_WILDCARDS_HELP
     QM_EOL
     "Options:" QM_EOL
     "  -a, --all           upgrade every name given, in turn, each as if alone" QM_EOL
