@@ -123,6 +123,7 @@ TEST(CommandLine, EachArgumentIsOneNameAndOptionsStandAnywhere) {
 // On Windows the program expands the wildcards of its names itself, as cmd
 // leaves them: in name order, letters without regard to case; a name that
 // matches nothing, or holds a wildcard in its folder part, is not found.
+// Options stand among the names there too.
 // Typed at the prompt through a batch file, as a user types them: a line
 // handed to cmd as one argument would be quoted again by wine.
 TEST(CommandLine, WindowsExpandsWildcardsAsTyped) {
@@ -155,6 +156,15 @@ TEST(CommandLine, WindowsExpandsWildcardsAsTyped) {
     Lay(laid, dir.path());
     ExpectLine(line, laid, RunTypedLine(line.args[0], dir.path()), dir.path());
   }
+  // With POSIXLY_CORRECT, which wine hands on, the first name ends the
+  // options.
+  const Line posix = {{"C.CFG -n"}, {"C"}, 0, "", std::string("qm_upgrd: -n") + kIgnored};
+  TempDir dir;
+  Lay(laid, dir.path());
+  setenv("POSIXLY_CORRECT", "1", 1);
+  Outcome run = RunTypedLine(posix.args[0], dir.path());
+  unsetenv("POSIXLY_CORRECT");
+  ExpectLine(posix, laid, run, dir.path());
 }
 
 // The case folders whose run names one option file the plain way: no
