@@ -37,6 +37,7 @@ TEST(WindowsCommandLine, ExpandsWildcardsInTheLastPartInNameOrder) {
     if (pattern == "*.CFG" || pattern == "C:?.cfg")
       return std::vector<std::string>{"c.CFG", "B.CFG", "a.CFG"};
     if (pattern == "My Shell\\*") return std::vector<std::string>{"MY.CFG"};
+    if (pattern == "/?") return std::vector<std::string>{"X"};
     return std::vector<std::string>{};
   };
   struct Case {
@@ -52,6 +53,8 @@ TEST(WindowsCommandLine, ExpandsWildcardsInTheLastPartInNameOrder) {
       {{"Q*.CFG", "sub/?"}, {"Q*.CFG", "sub/?"}, {"Q*.CFG", "sub/?"}},
       // A wildcard in the folder part alone is not matched at all.
       {{"S*\\MY", "S?/MY"}, {"S*\\MY", "S?/MY"}, {}},
+      // Help, whatever the root of the drive holds.
+      {{"/?"}, {"/?"}, {}},
   };
   for (const Case& c : cases) {
     asked.clear();

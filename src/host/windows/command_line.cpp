@@ -73,8 +73,11 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& argumen
   for (const std::string& argument : arguments) {
     std::size_t folder = argument.find_last_of("\\/:");
     folder = folder == std::string::npos ? 0 : folder + 1;
+    // "/?" asks for help, and is no pattern of one-letter names in the
+    // drive's root.
     std::vector<std::string> found;
-    if (argument.find_first_of("*?", folder) != std::string::npos) found = matches(argument);
+    if (argument != "/?" && argument.find_first_of("*?", folder) != std::string::npos)
+      found = matches(argument);
     if (found.empty()) {
       expanded.push_back(argument);
       continue;

@@ -32,7 +32,7 @@ using Matches = std::function<std::vector<std::string>(const std::string& patter
 // `?` becomes every name `matches` gives for it, its folder part as typed
 // before each, in name order (letters compared without regard to case);
 // one that nothing matches, or whose wildcards stand in its folder part
-// only, stays as it is.
+// only, stays as it is, and so does "/?", the help.
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& arguments,
                                          const Matches& matches);
 
