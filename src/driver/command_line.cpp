@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The command line of the Linux and Windows programs: GNU-style options
-// before the names, one name upgraded or, with -a, every one in turn, the
+// among the names, one name upgraded or, with -a, every one in turn, the
 // dry run and the new file written elsewhere. The DOS program keeps the
 // command line of RunUpgrade and never builds this file.
 #include <string_view>
@@ -26,6 +26,18 @@
 #define QM_EOL "\n"
 #endif
 
+// Who expands wildcards: the Windows program itself, a Linux shell before
+// the program starts, telling case apart.
+#if defined(_WIN32)
+#define QM_WILDCARDS_HELP                                                          \
+  "A name whose last part holds * or ? stands for the files it matches, in" QM_EOL \
+  "name order (-a *.CFG upgrades them all); one that matches none is not found." QM_EOL
+#else
+#define QM_WILDCARDS_HELP                                                          \
+  "The shell expands * and ? and tells case apart: -a *.[Cc][Ff][Gg] takes" QM_EOL \
+  "every option file of the folder, *.cfg as well as *.CFG." QM_EOL
+#endif
+
 namespace {
 
 // clang-format off
@@ -37,6 +49,10 @@ constexpr std::string_view kHelp =
     "Upgrades the option file CfgName (.CFG is added when no extension is given)" QM_EOL
     "and keeps the previous file as NAME.OLD. Only the first name is upgraded" QM_EOL
     "unless -a is given; the others are named on standard error and ignored." QM_EOL
+    "Each argument is one name, blanks included. Options may stand before or" QM_EOL
+    "after the names; -- ends them, and so does the first name when" QM_EOL
+    "POSIXLY_CORRECT is set." QM_EOL
+    QM_WILDCARDS_HELP
     QM_EOL
     "Options:" QM_EOL
     "  -a, --all           upgrade every name given, in turn, each as if alone" QM_EOL
@@ -101,23 +117,6 @@ std::string_view Trimmed(std::string_view argument) {
   while (!argument.empty() && IsSeparator(argument.front())) argument.remove_prefix(1);
   while (!argument.empty() && IsSeparator(argument.back())) argument.remove_suffix(1);
   return argument;
-}
-
-// Calls each(name) for every name of the arguments, in order, as `names`
-// says they stand there, until it gives false.
-template <typename Each>
-void ForEachName(int count, const char* const* arguments, Names names, Each each) {
-  for (int i = 0; i < count; ++i) {
-    std::string_view rest = arguments[i];
-    if (names == Names::kWholeArguments) {
-      if (!IsBlank(rest) && !each(Trimmed(rest))) return;
-      continue;
-    }
-    for (std::string_view word = FirstArgument(rest); !word.empty(); word = FirstArgument(rest)) {
-      if (!each(word)) return;
-      rest.remove_prefix(std::size_t(word.data() + word.size() - rest.data()));
-    }
-  }
 }
 
 int Show(std::string_view text) {
@@ -222,6 +221,7 @@ bool TakeOption(std::string_view argument, const char* const* next, int* used, S
     settings->output = given;
     return true;
   };
+  if (argument == "/?") return *status = Show(kHelp), false;
   if (argument.substr(0, 2) == "--") {
     std::string_view name = argument.substr(2);
     if (name == "all")
@@ -262,31 +262,53 @@ bool TakeOption(std::string_view argument, const char* const* next, int* used, S
   return true;
 }
 
+// Goes through the arguments as GNU programs do: the options wherever they
+// stand before "--" (or, when `endAtFirstName`, before the first name),
+// each given to option(argument, next, &used), which says how many of the
+// arguments after it it took; every other argument is one name, given to
+// name(name). "/?" asks for help only before the first name. Stops when
+// either gives false, and then gives false.
+template <typename Option, typename Name>
+bool Walk(int count, const char* const* arguments, bool endAtFirstName, Option option, Name name) {
+  bool namesOnly = false;
+  bool named = false;
+  for (int i = 0; i < count; ++i) {
+    std::string_view argument = arguments[i];
+    if (IsBlank(argument)) continue;
+    if (!namesOnly && argument == "--") {
+      namesOnly = true;
+      continue;
+    }
+    bool help = !named && argument == "/?";
+    if (!namesOnly && (help || (argument.size() >= 2 && argument[0] == '-'))) {
+      int used = 0;
+      const char* const* next = i + 1 < count ? &arguments[i + 1] : nullptr;
+      if (!option(argument, next, &used)) return false;
+      i += used;
+      continue;
+    }
+    named = true;
+    namesOnly = namesOnly || endAtFirstName;
+    if (!name(Trimmed(argument))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-int RunCommandLine(int count, const char* const* arguments, Names names) {
+int RunCommandLine(int count, const char* const* arguments, bool endAtFirstName) {
   SetRuntimeErrorNote(DiagnoseRuntimeError);
   Settings settings;
-  int first = 0;  // of the names
-  for (; first < count; ++first) {
-    std::string_view argument = arguments[first];
-    if (IsBlank(argument)) continue;
-    if (argument == "--") {
-      ++first;
-      break;
-    }
-    if (argument == "/?") return Show(kHelp);
-    if (argument.size() < 2 || argument[0] != '-') break;
-    int used = 0;
-    int status = 0;
-    const char* const* next = first + 1 < count ? &arguments[first + 1] : nullptr;
-    if (!TakeOption(argument, next, &used, &settings, &status)) return status;
-    first += used;
-  }
-
-  const char* const* given = arguments + first;
+  int ended = 0;    // the status of help, the version or a wrong option
   int several = 0;  // names, counted up to two
-  ForEachName(count - first, given, names, [&](std::string_view) { return ++several < 2; });
+  auto take = [&](std::string_view argument, const char* const* next, int* used) {
+    return TakeOption(argument, next, used, &settings, &ended);
+  };
+  auto countName = [&](std::string_view) {
+    if (several < 2) ++several;
+    return true;
+  };
+  if (!Walk(count, arguments, endAtFirstName, take, countName)) return ended;
   if (several == 0) {
     WriteUsage();
     return 0;
@@ -297,9 +319,16 @@ int RunCommandLine(int count, const char* const* arguments, Names names) {
   if (apart && !settings.output.empty())
     return WrongUse("-o", "writes the new file of one name only, not of several with -a");
 
+  // The same walk again, for the names: the options, all taken already,
+  // are taken into a copy only to skip what each uses.
+  auto skip = [&](std::string_view argument, const char* const* next, int* used) {
+    Settings again;
+    int ignored = 0;
+    return TakeOption(argument, next, used, &again, &ignored);
+  };
   int worst = 0;
   bool upgraded = false;  // the first name, the only one without -a
-  ForEachName(count - first, given, names, [&](std::string_view name) {
+  Walk(count, arguments, endAtFirstName, skip, [&](std::string_view name) {
     if (upgraded && !settings.all) {
       PathString ignored = ShownName(name);
       ignored.Append(" ignored");

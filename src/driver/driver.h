@@ -12,16 +12,11 @@
 [[noreturn]] void UpgradeName(std::string_view argument);
 
 #if defined(QM_OPTIONS)
-// How the names stand in the arguments after the options: as the words of a
-// DOS command tail, which blanks and control characters separate even inside
-// one argument (Linux, whose arguments the program took as one tail before
-// it had options), or one to an argument, blanks inside kept (Windows, whose
-// command line's quotes group them).
-enum class Names : unsigned char { kTailWords, kWholeArguments };
-
 // The command line of the Linux and Windows programs, the arguments after
-// the program's name: the options, then the names. Gives the exit status.
-int RunCommandLine(int count, const char* const* arguments, Names names);
+// the program's name, each one name or one option: the options wherever
+// they stand before "--", or, when `endAtFirstName`, before the first name.
+// Gives the exit status.
+int RunCommandLine(int count, const char* const* arguments, bool endAtFirstName);
 #endif
 
 // A byte that separates the arguments of a DOS command tail: a blank or a

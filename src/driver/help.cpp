@@ -16,11 +16,15 @@ void WriteUsage() {
       "format.");
 }
 
-// No DOS or Windows name can hold "?", so "/?" costs no name anywhere.
+// No DOS or Windows name can hold "?", so "/?" costs no name anywhere. The
+// DOS program points to the manual its package carries as text.
 void AnswerHelp(std::string_view argument) {
   if (argument == "/?") {
     WriteUsage();
     WriteMessage("Version " QM_VERSION);
+#if defined(QM_DOS_PACKAGE)
+    WriteMessageLine("The manual: DOC\\QM_UPGRD\\QM_UPGRD.TXT in the package.");
+#endif
     EndRun(0);
   }
 }

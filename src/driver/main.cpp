@@ -27,7 +27,7 @@ int main() {
   std::vector<std::string> arguments = host::Arguments();
   std::vector<const char*> words;
   for (const std::string& argument : arguments) words.push_back(argument.c_str());
-  return RunCommandLine(int(words.size()), words.data(), Names::kWholeArguments);
+  return RunCommandLine(int(words.size()), words.data(), windows.OptionsEndAtFirstName());
 }
 #else
 #include "host/linux/posix_host.h"
@@ -35,6 +35,6 @@ int main() {
 int main(int argc, char** argv) {
   host::PosixHost posix;
   host::SetCurrent(&posix);
-  return RunCommandLine(argc - 1, argv + 1, Names::kTailWords);
+  return RunCommandLine(argc - 1, argv + 1, posix.OptionsEndAtFirstName());
 }
 #endif

@@ -170,6 +170,13 @@ TEST_F(ACase, RunsInTheWebModuleWithADosTailInOneFolder) {
   EXPECT_EQ("only on linux dos: ", WhyNotOn(folder(), "web").substr(0, 19));
   WriteBytes(folder() / "hosts", "dos web\n");
   EXPECT_EQ("", WhyNotOn(folder(), "web"));
+  // A case of the command tail's hosts alone types blanks as they stand.
+  WriteBytes(folder() / "args", " a  b\n");
+  EXPECT_EQ("", WhyNotOn(folder(), "web"));
+  EXPECT_EQ("", WhyNotOn(folder(), "dos"));
+  WriteBytes(folder() / "hosts", "dos web linux\n");
+  EXPECT_EQ("a blank or a tab inside an argument, which a DOS command line cannot hold",
+            WhyNotOn(folder(), "dos"));
 }
 
 TEST_F(ACase, AGenerateScriptWritesItsFilesInACopy) {

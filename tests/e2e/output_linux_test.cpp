@@ -60,45 +60,55 @@ TEST_F(OwnFiles, ClosedStandardInputChangesNothing) {
 }
 
 // Names that another user gave escape sequences (a new window title, a
-// cleared screen, hidden text) reach the shell's glob. Typed as option file
-// names, their control characters separate words, as in the DOS command
-// tail, so none is part of a name. What else a message quotes (the file -o
-// is told, a section header of the file) goes into a pipe, as scripts read
-// it, as it is; on a terminal each control character shows as "?", the C1
-// controls too.
+// cleared screen, hidden text) reach the shell's glob. Into a pipe, as
+// scripts read them, the bytes are the name's own; on a terminal each
+// control character, the C1 controls too, shows as "?", in the messages on
+// standard output and standard error alike, in the names a refusal lists, in
+// the file -o is told, and in the section header that the owner of the file
+// quotes to the user who upgrades it.
 TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
   struct Case {
+    std::vector<std::string> files;  // each holding `content`
+    std::string content;
     std::vector<std::string> args;
-    std::string content;  // of MY.CFG
     int status;
     std::string out;       // into a pipe
     std::string err;       // into a pipe
     std::string terminal;  // both on one terminal, which ends lines with CR LF
   };
   const Case cases[] = {
-      {{"-v", "t\x1b]2;owned\a\x1b[2J/MY"},
+      {{"t\x1b]2;owned\a\x1b[2J/MY.CFG"},
        kKeyed,
-       2,
+       {"-v", "t\x1b]2;owned\a\x1b[2J/MY"},
+       1,
+       "t\x1b]2;owned\a\x1b[2J/MY.CFG is already in Quillmar V2.5 format.\r\n",
+       "qm_upgrd: t\x1b]2;owned\a\x1b[2J/MY.CFG: version 2.5 already; left alone\n",
+       "t?]2;owned??[2J/MY.CFG is already in Quillmar V2.5 format.\r\r\n"
+       "qm_upgrd: t?]2;owned??[2J/MY.CFG: version 2.5 already; left alone\r\n"},
+      {{"v\x1b[8ma.CFG", "v\x1b[8mA.cfg"},
+       kKeyed,
+       {"-v", "v\x1b[8mA"},
+       5,
        "Error opening configuration file.\r\n",
-       "qm_upgrd: t.CFG: not found\n"
-       "qm_upgrd: t.CFG: not opened; not upgraded (status 2)\n"
-       "qm_upgrd: ]2;owned ignored: one option file per run; -a upgrades every name given\n"
-       "qm_upgrd: [2J/MY ignored: one option file per run; -a upgrades every name given\n",
+       "qm_upgrd: v\x1b[8mA.CFG: more than one name matches it, none as typed: v\x1b[8mA.cfg, "
+       "v\x1b[8ma.CFG\n"
+       "qm_upgrd: v\x1b[8mA.CFG: not opened; not upgraded (status 5)\n",
        "Error opening configuration file.\r\r\n"
-       "qm_upgrd: t.CFG: not found\r\n"
-       "qm_upgrd: t.CFG: not opened; not upgraded (status 2)\r\n"
-       "qm_upgrd: ]2;owned ignored: one option file per run; -a upgrades every name given\r\n"
-       "qm_upgrd: [2J/MY ignored: one option file per run; -a upgrades every name given\r\n"},
-      {{"-v", "-o", "o\x1b]2;owned\a.cfg", "MY"},
+       "qm_upgrd: v?[8mA.CFG: more than one name matches it, none as typed: v?[8mA.cfg, "
+       "v?[8ma.CFG\r\n"
+       "qm_upgrd: v?[8mA.CFG: not opened; not upgraded (status 5)\r\n"},
+      {{"MY.CFG"},
        "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n",
+       {"-v", "-o", "o\x1b]2;owned\a.cfg", "MY"},
        0,
        "",
        "qm_upgrd: MY.CFG: version 2.4; upgraded to version 2.5 into o\x1b]2;owned\a.cfg; the file "
        "is unchanged\n",
        "qm_upgrd: MY.CFG: version 2.4; upgraded to version 2.5 into o?]2;owned?.cfg; the file "
        "is unchanged\r\n"},
-      {{"-v", "MY"},
+      {{"MY.CFG"},
        "[Quillmar V2.4]\r\n[x\x1b[2J]\r\n",
+       {"-v", "MY"},
        1,
        "Error converting cfg file.\r\n",
        "qm_upgrd: MY.CFG: not converted: no version knows the section header [x\x1b[2J] "
@@ -141,7 +151,10 @@ TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
     SCOPED_TRACE(c.args[c.args.size() - 1]);
     for (bool terminal : {false, true}) {
       TempDir dir;
-      WriteBytes(dir.path() / "MY.CFG", c.content);
+      for (const std::string& file : c.files) {
+        fs::create_directories((dir.path() / file).parent_path());
+        WriteBytes(dir.path() / file, c.content);
+      }
       if (!terminal) {
         Outcome run = RunBinary(QM_BINARY, c.args, dir.path());
         EXPECT_EQ(c.status, run.status);

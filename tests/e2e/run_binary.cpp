@@ -112,10 +112,10 @@ namespace {
 
 // Starts the run with its standard output on `outFd`, or on a pipe read back
 // when it is -1.
-Started StartWithOutputOn(int outFd, const std::string& binary,
-                          const std::vector<std::string>& args, const fs::path& dir, int uid,
-                          const Limits& limits) {
-  std::vector<std::string> command = Command(binary, args);
+// Starts `command`, its first word looked up in PATH when `searched`, with
+// its standard output on `outFd`, or on a pipe read back when it is -1.
+Started StartCommand(int outFd, const std::vector<std::string>& command, bool searched,
+                     const fs::path& dir, int uid, const Limits& limits) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -150,8 +150,7 @@ Started StartWithOutputOn(int outFd, const std::string& binary,
     // Gone with the test, should the test itself be stopped.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(126);
-    // A launcher is looked up in PATH; the binary itself is named by its path.
-    if (command.size() > args.size() + 1) {
+    if (searched) {
       execvp(argv[0], argv.data());
     } else {
       execv(argv[0], argv.data());
@@ -163,6 +162,16 @@ Started StartWithOutputOn(int outFd, const std::string& binary,
   std::string shown;
   for (const std::string& word : command) shown += (shown.empty() ? "" : " ") + word;
   return {child, pipeFds[0], shown, dir, limits, deadline, errFd};
+}
+
+// Starts the run with its standard output on `outFd`, or on a pipe read back
+// when it is -1.
+Started StartWithOutputOn(int outFd, const std::string& binary,
+                          const std::vector<std::string>& args, const fs::path& dir, int uid,
+                          const Limits& limits) {
+  std::vector<std::string> command = Command(binary, args);
+  // A launcher is looked up in PATH; the binary itself is named by its path.
+  return StartCommand(outFd, command, command.size() > args.size() + 1, dir, uid, limits);
 }
 
 }  // namespace
@@ -315,6 +324,22 @@ Outcome RunBinaryWithOutputOn(int out, const std::string& binary,
                               const std::vector<std::string>& args, const fs::path& dir,
                               const Limits& limits) {
   return Finish(StartWithOutputOn(out, binary, args, dir, -1, limits));
+}
+
+Outcome RunTypedLine(const std::string& typed, const fs::path& dir) {
+  auto windowsPath = [](const fs::path& path) {
+    std::string name = "Z:" + fs::absolute(path).string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+  };
+  TempDir batch;
+  const fs::path file = batch.path() / "TYPED.BAT";
+  WriteBytes(file, "@" + windowsPath(Binary("")) + " " + typed + "\r\n@exit %ERRORLEVEL%\r\n");
+  std::vector<std::string> command;
+  std::istringstream launcher(FromEnvironment("QM_TEST_LAUNCHER"));
+  for (std::string word; launcher >> word;) command.push_back(word);
+  command.insert(command.end(), {"cmd", "/c", windowsPath(file)});
+  return Finish(StartCommand(-1, command, true, dir, -1, DefaultLimits()));
 }
 
 std::string WhyNotRunnable() {

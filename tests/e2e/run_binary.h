@@ -103,4 +103,10 @@ Outcome RunBinaryWithOutputOn(int out, const std::string& binary,
                               const std::vector<std::string>& args, const fs::path& dir,
                               const Limits& limits = DefaultLimits());
 
+// Under wine: the Windows binary started by cmd from a batch file whose one
+// line is the binary and then `typed`, as a user types it at the prompt, so
+// that the program gets the command line as cmd hands it over, wildcards
+// and quotes as they were typed; in `dir`, within the default limits.
+Outcome RunTypedLine(const std::string& typed, const fs::path& dir);
+
 }  // namespace e2e

@@ -61,12 +61,14 @@ std::string Trimmed(std::string text) {
 }
 
 // Why a DOS command tail cannot hold the arguments, or empty; on DOS itself
-// (`batch`) they must be typed in a batch line too.
-std::string WhyNoDosTail(const std::vector<std::string>& args, bool batch) {
+// (`batch`) they must be typed in a batch line too. An argument that holds
+// blanks is one name elsewhere and several words in a tail, so only a case
+// for the hosts of a command tail alone (`tailOnly`) types it as it is.
+std::string WhyNoDosTail(const std::vector<std::string>& args, bool batch, bool tailOnly) {
   std::size_t tail = 0;
   for (const std::string& arg : args) {
     if (arg.empty()) return "an empty argument, which a DOS command line cannot hold";
-    if (arg.find_first_of(" \t") != std::string::npos)
+    if (!tailOnly && arg.find_first_of(" \t") != std::string::npos)
       return "a blank or a tab inside an argument, which a DOS command line cannot hold";
     if (batch && arg.find_first_of("|<>%") != std::string::npos)
       return "one of | < > % in an argument, which a DOS batch line takes for itself";
@@ -275,17 +277,22 @@ bool OnSomeHostsOnly(const fs::path& folder) {
 }
 
 std::string WhyNotOn(const fs::path& folder, const std::string& host) {
+  std::vector<std::string> lines;
+  if (OnSomeHostsOnly(folder)) lines = Lines(ReadBytes(folder / "hosts"));
+  const std::string first = lines.empty() ? "" : lines[0];
+  auto names = [&](const std::string& which) {
+    std::istringstream words(first);
+    for (std::string name; words >> name;)
+      if (name == which) return true;
+    return false;
+  };
   if (host == "dos" || host == "web") {
-    std::string why = WhyNoDosTail(Arguments(folder), host == "dos");
+    bool tailOnly = OnSomeHostsOnly(folder) && !names("linux") && !names("windows");
+    std::string why = WhyNoDosTail(Arguments(folder), host == "dos", tailOnly);
     if (why.empty() && host == "web") why = WhyNotInOneFolder(folder);
     if (!why.empty()) return why;
   }
-  if (!OnSomeHostsOnly(folder)) return "";
-  std::vector<std::string> lines = Lines(ReadBytes(folder / "hosts"));
-  const std::string first = lines.empty() ? "" : lines[0];
-  std::istringstream names(first);
-  for (std::string name; names >> name;)
-    if (name == host) return "";
+  if (!OnSomeHostsOnly(folder) || names(host)) return "";
   std::string why = lines.size() > 1 && !lines[1].empty() ? lines[1] : ReadBytes(folder / "about");
   return "only on " + Trimmed(first) + ": " + Trimmed(why);
 }

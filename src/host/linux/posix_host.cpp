@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "host/heap.h"
 #include "host/linux/errors.h"
@@ -29,6 +30,10 @@ PosixHost::PosixHost() : startRefusal_(posix::StartProcess()) {
   sigaction(SIGINT, &action, nullptr);
   // A closed pipe on standard output is a failed write, not a signal.
   signal(SIGPIPE, SIG_IGN);
+}
+
+bool PosixHost::OptionsEndAtFirstName() const {
+  return std::getenv("POSIXLY_CORRECT") != nullptr;
 }
 
 void PosixHost::CloseFolder() {

@@ -63,6 +63,9 @@ class PosixHost final : public Host {
   int WriteStderr(std::string_view text) override;
   // A run in a child process of its own (posix_host.cpp).
   int RunApart(int (*body)(const void*), const void* context) override;
+  // Whether the first name ends the options: POSIXLY_CORRECT is set, as
+  // GNU programs read it (posix_host.cpp).
+  bool OptionsEndAtFirstName() const;
 
  private:
   // What the run learnt of the option file at its first open as that.

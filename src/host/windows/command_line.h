@@ -3,6 +3,7 @@
 // of the Microsoft C runtime, as every Windows program's main sees it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,19 @@ namespace host {
 // its closing quote, otherwise up to the first blank or tab, with no
 // backslash rules.
 std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// The names of a folder that a pattern matches: `pattern` is a name whose
+// last part holds `*` or `?`, the folder part as typed; gives the last
+// parts of the entries it matches, in any order, "." and ".." left out.
+using Matches = std::function<std::vector<std::string>(const std::string& pattern)>;
+
+// The arguments with their wildcards expanded as the C runtime expands
+// them: one whose last part (after the last `\`, `/` or `:`) holds `*` or
+// `?` becomes every name `matches` gives for it, its folder part as typed
+// before each, in name order (letters compared without regard to case);
+// one that nothing matches, or whose wildcards stand in its folder part
+// only, stays as it is, and so does "/?", the help.
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& arguments,
+                                         const Matches& matches);
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "host/file_attributes.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Windows error codes in the DOS numbering.
 //
-//   ERROR_FILE_NOT_FOUND                     2   file not found
+//   ERROR_FILE_NOT_FOUND ERROR_INVALID_NAME  2   file not found
 //   ERROR_PATH_NOT_FOUND                     3   path not found
 //   ERROR_TOO_MANY_OPEN_FILES                4   too many open files
 //   ERROR_ACCESS_DENIED ERROR_SHARING_VIOLATION
@@ -31,7 +32,8 @@ namespace {
 //   ERROR_GEN_FAILURE, anything else       162   general failure
 int DosError(DWORD error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: return kFileNotFound;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_NAME: return kFileNotFound;
     case ERROR_PATH_NOT_FOUND: return kPathNotFound;
     case ERROR_TOO_MANY_OPEN_FILES: return kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
@@ -115,11 +117,38 @@ BOOL WINAPI OnBreak(DWORD event) {
   ExitProcess(255);
 }
 
+// Whether `name` holds a character that no Windows name holds (a wildcard
+// that matched nothing, say); the separators of folders and drives are no
+// such character.
+bool Refused(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 ||
+           std::string_view("<>\"|?*").find(c) != std::string_view::npos;
+  });
+}
+
+std::vector<std::string> FolderMatches(const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string_view name = found.cFileName;
+    if (name != "." && name != "..") names.emplace_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
 }  // namespace
 
 std::vector<std::string> Arguments() {
   const char* line = GetCommandLineA();
-  return SplitCommandLine(line != nullptr ? line : "");
+  return ExpandWildcards(SplitCommandLine(line != nullptr ? line : ""), FolderMatches);
+}
+
+bool WindowsHost::OptionsEndAtFirstName() const {
+  return std::getenv("POSIXLY_CORRECT") != nullptr;
 }
 
 std::string WindowsHost::Spelled(std::string_view name) const {
@@ -170,16 +199,15 @@ int WindowsHost::OpenFolder(std::string_view name, const MadeNames& made) {
   // for Windows changes nothing.
   std::size_t longest = std::max({name.size(), made.kept.size(), made.scratch.size()});
   if (longest >= MAX_PATH) return kPathNotFound;
+  // No file has such a name; Windows itself would call it a general failure.
+  if (Refused(name)) return kFileNotFound;
   std::string_view leaf = name.substr(made.folder.size());
   folderSize_ = made.folder.size();
-  // The spelling on the disk, which the new file and NAME.OLD keep; a name
-  // with a wildcard is no file's.
+  // The spelling on the disk, which the new file and NAME.OLD keep.
   typedLeaf_ = std::string(leaf);
   foundLeaf_.clear();
   WIN32_FIND_DATAA found;
-  HANDLE search = leaf.find_first_of("*?") == std::string_view::npos
-                      ? FindFirstFileA(Path(name).c_str(), &found)
-                      : INVALID_HANDLE_VALUE;
+  HANDLE search = FindFirstFileA(Path(name).c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     foundLeaf_ = found.cFileName;
     FindClose(search);

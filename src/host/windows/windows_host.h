@@ -40,6 +40,9 @@ class WindowsHost final : public Host {
   int CheckCreate(std::string_view name, Handle like) override;
   int CreateOutput(std::string_view path, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
+  // Whether the first name ends the options: POSIXLY_CORRECT is set, as
+  // GNU programs read it.
+  bool OptionsEndAtFirstName() const;
 
  private:
   struct Slot {
@@ -71,7 +74,8 @@ class WindowsHost final : public Host {
 };
 
 // The arguments of this process, split as Windows programs split them
-// (SplitCommandLine).
+// (SplitCommandLine), their wildcards expanded in the folders they name
+// (ExpandWildcards).
 std::vector<std::string> Arguments();
 
 }  // namespace host
