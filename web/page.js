@@ -82,7 +82,7 @@ function sortFiles(files) {
   }
   for (const [file, stem, extension] of companions) {
     const group = byStem.get(stem);
-    if (group === undefined) aside.push([file, `no option file ${file.name.slice(0, -4)}.cfg among the files`]);
+    if (group === undefined) aside.push([file, 'no option file of its base name among the files']);
     else if (group.companions.has(extension)) aside.push([file, 'a second companion of that name']);
     else group.companions.set(extension, file);
   }
@@ -178,6 +178,7 @@ function side(section, blob, label) {
   td.dataset.label = label;
   if (section === null) return td;
   const pre = element('pre', '', section.head);
+  pre.tabIndex = 0;  // it scrolls, so the keyboard must reach it
   td.append(pre);
   let rest = section.rest;
   if (rest >= section.end) return td;
