@@ -146,11 +146,11 @@ const chosen = (page) => page.$$eval('#chosen li', (items) => items.map((li) => 
 
 // Waits until the page has shown `count` results and is no longer working,
 // and reads them.
-async function results(page, count) {
+async function results(page, count, timeout = 10000) {
   await page.waitForFunction((count) => document.getElementById('working').hidden
     && document.querySelectorAll('#result-list article').length === count
     && [...document.querySelectorAll('#result-list article')].every((box) => box.querySelector('.status')),
-  { timeout: 60000 }, count);
+  { timeout }, count);
   return page.$$eval('#result-list article', (boxes) => boxes.map((box) => ({
     name: box.querySelector('h3').textContent,
     dos: box.querySelector('.dos').textContent,
@@ -415,7 +415,7 @@ async function largeFile(page) {
   await input.uploadFile(file);
   await page.waitForFunction(() => !document.getElementById('upgrade').disabled);
   await page.click('#upgrade');
-  const [shown] = await results(page, 1);
+  const [shown] = await results(page, 1, 60000);
   for (let i = 0; i < 3; ++i) {
     await page.evaluate(() => [...document.querySelectorAll('#result-list td button.more')].pop().click());
     await page.waitForFunction(() => [...document.querySelectorAll('#result-list td button.more')].every((b) => !b.disabled));
@@ -469,6 +469,18 @@ function requestsKept(page, own) {
 async function offline() {
   const { server: own, url } = await serve();
   const page = await openPage(url, 'offline');
+  try {
+    await offlinePage(page, own);
+  } catch (error) {
+    expect(false, `offline: ${error.message}`);
+  } finally {
+    own.closeAllConnections();
+    if (own.listening) own.close();
+    await page.close();
+  }
+}
+
+async function offlinePage(page, own) {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
   const { installabilityErrors } = await page.cdp.send('Page.getInstallabilityErrors');
   expectSame(installabilityErrors, [], 'offline: served, the page is installable');
@@ -476,37 +488,44 @@ async function offline() {
   await new Promise((resolve) => own.close(resolve));
   await page.reload({ waitUntil: 'load' });
   await theSamples(page);
-  await page.close();
 }
 
-try {
-  const fromDisk = pathToFileURL(path.join(site, 'index.html')).href;
-  for (const [url, label] of [[fromDisk, 'file'], [served, 'http']]) {
-    const page = await openPage(url, label);
-    await policy(page);
-    await threeFiles(page);
-    if (label === 'file') {
-      await page.screenshot({ path: path.join(out, 'page-results.png'), fullPage: true });
-      await axe(page, 'with three results');
-    }
-    await clashingNames(page);
-    await clearing(page);
-    await lineFeeds(page);
-    if (label === 'file') await axe(page, 'with the LF offer');
-    await theSamples(page);
-    if (label === 'file') {
-      await focusRings(page);
-      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-      await axe(page, 'in the dark scheme');
-      await page.emulateMediaFeatures([]);
-      await largeFile(page);
-    }
-    requestsKept(page, label === 'file' ? pathToFileURL(site).href : served);
-    await page.close();
+// Each scenario on a page of its own, so that one that fails leaves the
+// others to run.
+async function scenario(url, label, steps, viewport) {
+  let page = null;
+  try {
+    page = await openPage(url, label, viewport);
+    await steps(page);
+    requestsKept(page, url.startsWith('file:') ? pathToFileURL(site).href : url);
+  } catch (error) {
+    expect(false, `${label}: ${steps.name}: ${error.message}`);
+  } finally {
+    await page?.close();
   }
-  const small = await openPage(fromDisk, 'phone', { width: 390, height: 844, isMobile: true, hasTouch: true });
-  await phone(small);
-  await small.close();
+}
+
+const fromDisk = pathToFileURL(path.join(site, 'index.html')).href;
+const phoneScreen = { width: 390, height: 844, isMobile: true, hasTouch: true };
+try {
+  for (const [url, label] of [[fromDisk, 'file'], [served, 'http']]) {
+    for (const steps of [policy, threeFiles, clashingNames, clearing, lineFeeds, theSamples]) {
+      await scenario(url, label, steps);
+    }
+  }
+  await scenario(fromDisk, 'file', async function accessible(page) {
+    await threeFiles(page);
+    await page.screenshot({ path: path.join(out, 'page-results.png'), fullPage: true });
+    await axe(page, 'with three results');
+    await focusRings(page);
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    await axe(page, 'in the dark scheme');
+    await page.emulateMediaFeatures([]);
+    await lineFeeds(page);
+    await axe(page, 'with the LF offer');
+  });
+  await scenario(fromDisk, 'file', largeFile);
+  await scenario(fromDisk, 'phone', phone, phoneScreen);
   await offline();
 } catch (error) {
   expect(false, `the page: ${error.stack || error}`);
