@@ -20,7 +20,7 @@ const announce = document.getElementById('announce');
 const kMoreBytes = 65536;  // what one click on "Show more" reads of a section
 const worker = new Worker(URL.createObjectURL(
   new Blob([`(${workerMain})();\n`], { type: 'text/javascript' })));
-let groups = [];  // the option files chosen: {cfg, companions, dos}
+let groups = [];  // the option files chosen: {cfg, stem, companions, dos, key, files}
 let links = [];
 let choice = 0;  // counts the choices, so that an old one's answers are dropped
 let nextId = 0;
@@ -88,23 +88,31 @@ function sortFiles(files) {
   }
   const taken = new Set();
   const list = [...byStem.values()];
-  for (const group of list) group.dos = dosStem(group.stem, taken);
+  for (const group of list) {
+    group.dos = dosStem(group.stem, taken);
+    group.key = ++nextId;
+    group.files = [[`${group.dos}.CFG`, group.cfg]];
+    for (const [extension, file] of group.companions) group.files.push([`${group.dos}.${extension}`, file]);
+  }
   return { list, aside };
 }
 
-function clearResults() {
+// Clears the results shown; with `files`, the worker drops the bytes of
+// the files chosen too.
+function clearResults(files) {
   for (const url of links) URL.revokeObjectURL(url);
   links = [];
   resultList.replaceChildren();
   results.hidden = true;
-  worker.postMessage({ type: 'forget' });
+  worker.postMessage({ type: 'forget', files });
 }
 
 function take(files) {
   ++choice;
-  clearResults();
+  clearResults(true);
   const { list, aside } = sortFiles([...files]);
   groups = list;
+  for (const group of list) worker.postMessage({ type: 'read', key: group.key, files: group.files });
   const items = [];
   for (const group of list) {
     items.push(item(`${group.cfg.name} (${plural(group.cfg.size, 'byte')}): upgraded as ${group.dos}.CFG`));
@@ -130,7 +138,7 @@ function reset() {
   why.hidden = true;
   why.textContent = '';
   button.disabled = true;
-  clearResults();
+  clearResults(true);
   announce.textContent = 'Reset: no file chosen.';
 }
 
@@ -264,9 +272,7 @@ function download(name, blob) {
 // One option file's upgrade, shown in `box`; with `convert`, its line ends
 // made CR LF first. Resolves to whether it was upgraded.
 async function upgradeOne(group, box, convert) {
-  const files = [[`${group.dos}.CFG`, group.cfg]];
-  for (const [extension, file] of group.companions) files.push([`${group.dos}.${extension}`, file]);
-  const answer = await ask({ type: 'upgrade', files, argument: group.dos, convert });
+  const answer = await ask({ type: 'upgrade', key: group.key, files: group.files, argument: group.dos, convert });
   if (answer.type === 'error') throw new Error(answer.message);
   const cfgName = group.cfg.name;
   const heading = element('h3', '', cfgName);
@@ -336,7 +342,7 @@ function showWorking(what) {
 async function upgradeAll() {
   const now = ++choice;
   const list = groups;
-  clearResults();
+  clearResults(false);
   button.disabled = true;
   results.hidden = false;
   let done = 0;

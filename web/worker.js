@@ -6,16 +6,20 @@
 // section. Of each section it sends the first lines; the page reads the rest
 // from the blobs when asked, and asks for more rows in pages.
 //
-//   {type: 'upgrade', id, files: [[name, File]], argument, convert}
-//     -> {type: 'result', id, status, stdout, version, lf, files, rows, more}
+//   {type: 'read', key, files: [[name, File]]}  starts reading them
+//   {type: 'upgrade', id, key, files, argument, convert}
+//     -> {type: 'result', id, status, stdout, version, lf, files, upgraded,
+//         rows, more}
 //   {type: 'rows', id, from} -> {type: 'rows', id, from, rows, more}
-//   {type: 'forget'}          drops the rows of every run
+//   {type: 'forget', files}  drops the rows of every run, and with files
+//                            the bytes read
 const kHeadLines = 16;
 const kHeadBytes = 4096;
 const kRowsAtOnce = 50;
 const kCR = 13;
 const kLF = 10;
 let rowsOf = new Map();  // id -> every row of that run's side-by-side view
+let reads = new Map();  // key -> the bytes of that option file's files
 
 // Option files are DOS text: one character a byte.
 function text(bytes) {
@@ -73,35 +77,29 @@ function lineEnd(bytes, at) {
 // The file's sections in order, each {header, head, rest, end}: its header
 // line, the text of its first lines, and the byte range [rest, end) of the
 // lines after them. Lines before the first header (all of a legacy file) go
-// under an empty header.
+// under an empty header. Only a "[" that starts a line is looked at, so a
+// long list of lines costs one search.
 function sections(bytes) {
   const list = [];
-  let current = null;
-  let lines = 0;
-  const close = (end) => {
-    if (current === null) return;
-    current.end = end;
-    if (current.rest > end) current.rest = end;
-    current.head = text(bytes.subarray(current.start, current.rest)).replace(/\r\n$/, '').replace(/\r\n/g, '\n');
-    list.push(current);
+  const add = (header, start, end) => {
+    let rest = start;
+    for (let line = 0; line < kHeadLines && rest < end; ++line) rest = Math.min(lineEnd(bytes, rest) + 2, end);
+    rest = Math.min(rest, start + kHeadBytes);
+    const head = text(bytes.subarray(start, rest)).replace(/\r\n$/, '').replace(/\r\n/g, '\n');
+    list.push({ header, head, rest, end });
   };
-  for (let at = 0; at < bytes.length || current === null;) {
+  let header = '';
+  let start = 0;
+  for (let at = bytes[0] === 0x5b ? 0 : bytes.indexOf(0x5b); at >= 0; at = bytes.indexOf(0x5b, at + 1)) {
+    if (at > 0 && (at < 2 || bytes[at - 1] !== kLF || bytes[at - 2] !== kCR)) continue;
+    if (at > 0) add(header, start, at);
     const end = lineEnd(bytes, at);
-    const next = Math.min(end + 2, bytes.length);
-    if (bytes[at] === 0x5b /* [ */) {
-      close(at);
-      current = { header: text(bytes.subarray(at, Math.min(end, at + 256))), start: next, rest: next };
-      lines = 0;
-    } else {
-      if (current === null) current = { header: '', start: at, rest: at };
-      if (lines < kHeadLines) current.rest = Math.min(next, current.start + kHeadBytes);
-      ++lines;
-    }
-    if (at >= bytes.length) break;
-    at = next;
+    header = text(bytes.subarray(at, Math.min(end, at + 256)));
+    start = Math.min(end + 2, bytes.length);
+    at = start - 1;
   }
-  close(bytes.length);
-  return list.map(({ header, head, rest, end }) => ({ header, head, rest, end }));
+  add(header, start, bytes.length);
+  return list;
 }
 
 // The rows of the side-by-side view: each section of the new file beside
@@ -132,12 +130,19 @@ function found(files, name) {
   return [...files.keys()].find((key) => key.toUpperCase() === name.toUpperCase());
 }
 
-async function run({ id, files, argument, convert }) {
-  const folder = new Map();
-  for (const [name, file] of files) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    folder.set(name, convert ? withCrLf(bytes) : bytes);
+// The bytes of a choice's files, read once: from the choice on, while the
+// user looks at what was chosen. upgrade() copies them into the module and
+// changes nothing of them, so a second run (the LF one) reads them again.
+function read(key, files) {
+  if (!reads.has(key)) {
+    reads.set(key, Promise.all(files.map(async ([name, file]) => [name, new Uint8Array(await file.arrayBuffer())])));
   }
+  return reads.get(key);
+}
+
+async function run({ id, key, files, argument, convert }) {
+  const folder = new Map();
+  for (const [name, bytes] of await read(key, files)) folder.set(name, convert ? withCrLf(bytes) : bytes);
   const cfg = `${argument}.CFG`;
   const given = folder.get(cfg);
   const { status, stdout, files: after } = await upgrade(folder, argument);
@@ -164,6 +169,9 @@ async function run({ id, files, argument, convert }) {
 self.onmessage = async ({ data }) => {
   if (data.type === 'forget') {
     rowsOf = new Map();
+    if (data.files) reads = new Map();
+  } else if (data.type === 'read') {
+    read(data.key, data.files).catch(() => {});
   } else if (data.type === 'rows') {
     const all = rowsOf.get(data.id) ?? [];
     const end = data.from + kRowsAtOnce;
