@@ -310,6 +310,20 @@ async function theSamples(page) {
   await expectDownload(page, 'OLDSHELL.CFG', upgraded('OLDSHELL.CFG'), 'the upgraded OLDSHELL.CFG');
 }
 
+// The legend of the statuses, as the help's table has them.
+async function legend(page) {
+  const rows = await page.$$eval('#legend tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((cell) => cell.textContent).join(' ')));
+  expectSame(rows, [
+    '0 upgraded',
+    '1 already in version 2.5 format, or a section header no version knows',
+    '2 not an option file, or no such file',
+    '3 no such folder',
+    '5 permission denied, NAME.OLD already there, or upgrade.tmp refused',
+    '101 disk full',
+    'other the DOS error number of a failed file operation',
+  ], `${page.label}: the legend says what each status means`);
+}
+
 // The policy as written, and kept: no connection and no script of the
 // page's own making.
 async function policy(page) {
@@ -415,6 +429,9 @@ async function largeFile(page) {
   await input.uploadFile(file);
   await page.waitForFunction(() => !document.getElementById('upgrade').disabled);
   await page.click('#upgrade');
+  const working = await page.evaluate(() => document.getElementById('working').getClientRects().length > 0
+    && document.getElementById('working-text').textContent);
+  expect(working === 'Upgrading large.cfg…', `${page.label}: while the 30 MiB file is upgraded the page says: ${working}`);
   const [shown] = await results(page, 1, 60000);
   for (let i = 0; i < 3; ++i) {
     await page.evaluate(() => [...document.querySelectorAll('#result-list td button.more')].pop().click());
@@ -436,19 +453,22 @@ async function phone(page) {
   await page.click('#upgrade');
   await results(page, 2);
   const layout = await page.evaluate(() => {
+    const shown = (id) => document.getElementById(id).getClientRects().length > 0;
     const cells = [...document.querySelectorAll('#result-list tbody tr')].map((tr) => {
       const [before, after] = [...tr.querySelectorAll('td')].map((td) => td.getBoundingClientRect());
       return { stacked: after.top >= before.bottom - 1, narrow: Math.min(before.width, after.width) < 0.8 * innerWidth };
     });
     return {
+      working: shown('working'),
       sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
       rows: cells.length > 0,
       unstacked: cells.filter((cell) => !cell.stacked).length,
       narrow: cells.filter((cell) => cell.narrow).length,
     };
   });
-  expectSame(layout, { sideways: false, rows: true, unstacked: 0, narrow: 0 },
-    `${page.label}: no sideways scroll, the old and the new text of each section stacked, as wide as the screen`);
+  expectSame(layout, { working: false, sideways: false, rows: true, unstacked: 0, narrow: 0 },
+    `${page.label}: no sign of work left, no sideways scroll, the old and the new text of each section stacked, as wide as the screen`);
+  await page.evaluate(() => document.querySelector('#result-list table').scrollIntoView());
   await page.screenshot({ path: path.join(out, 'page-phone.png'), fullPage: false });
   await axe(page, 'on the phone');
 }
@@ -509,7 +529,7 @@ const fromDisk = pathToFileURL(path.join(site, 'index.html')).href;
 const phoneScreen = { width: 390, height: 844, isMobile: true, hasTouch: true };
 try {
   for (const [url, label] of [[fromDisk, 'file'], [served, 'http']]) {
-    for (const steps of [policy, threeFiles, clashingNames, clearing, lineFeeds, theSamples]) {
+    for (const steps of [policy, legend, threeFiles, clashingNames, clearing, lineFeeds, theSamples]) {
       await scenario(url, label, steps);
     }
   }
