@@ -118,6 +118,12 @@ async function openPage(url, label, viewport = { width: 1200, height: 900 }) {
     const at = request.url();
     if (!at.startsWith('blob:') && !at.startsWith('data:')) page.requests.push({ at, loaded: page.loaded });
   });
+  // What the policy refused, from the start: nothing but what a test tries.
+  await page.evaluateOnNewDocument(() => {
+    window.refused = [];
+    document.addEventListener('securitypolicyviolation', (event) => window.refused.push(
+      `${event.effectiveDirective} ${event.blockedURI}`));
+  });
   await page.goto(url, { waitUntil: 'load' });
   page.loaded = true;
   return page;
@@ -342,6 +348,7 @@ async function policy(page) {
     script.textContent = 'window.inlineRan = true;';
     document.body.append(script);
     await new Promise((resolve) => setTimeout(resolve, 200));
+    window.refused = [];
     return { fetched, inline: window.inlineRan === true, seen: [...new Set(seen)].sort() };
   }, `${served}index.html`);
   expectSame(tried, { fetched: false, inline: false, seen: ['connect-src', 'script-src-elem'] },
@@ -390,7 +397,7 @@ async function focusRings(page) {
 
 async function axe(page, what) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axeSource);
-  const found = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+  const found = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'], preload: false }))
     .violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
     .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
   expect(found.length === 0, `${page.label}: axe-core finds no serious or critical violation ${what}${found.map((f) => `\n  ${f}`).join('')}`);
@@ -473,10 +480,13 @@ async function phone(page) {
   await axe(page, 'on the phone');
 }
 
-// The requests of the page: none outside the site, and after loading none
+// Nothing refused by the policy but what a test tried; the requests of the
+// page: none outside the site, and after loading none
 // but for the site's own page, stylesheet, icon, manifest and service
 // worker, as the browser fetches them again when it likes.
-function requestsKept(page, own) {
+async function requestsKept(page, own) {
+  const refused = await page.evaluate(() => window.refused);
+  expect(refused.length === 0, `${page.label}: the policy refused nothing of the page's own (${refused.join(', ')})`);
   const foreign = page.requests.filter((r) => !r.at.startsWith(own));
   const late = page.requests.filter((r) => r.loaded
     && !/\/(index\.html|style\.css|icon\.svg|manifest\.webmanifest|sw\.js)?$/.test(r.at));
@@ -517,7 +527,7 @@ async function scenario(url, label, steps, viewport) {
   try {
     page = await openPage(url, label, viewport);
     await steps(page);
-    requestsKept(page, url.startsWith('file:') ? pathToFileURL(site).href : url);
+    await requestsKept(page, url.startsWith('file:') ? pathToFileURL(site).href : url);
   } catch (error) {
     expect(false, `${label}: ${steps.name}: ${error.message}`);
   } finally {
