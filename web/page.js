@@ -32,11 +32,11 @@ worker.onmessage = ({ data }) => {
   if (resolve) resolve(data);
 };
 
-function ask(message, transfer = []) {
+function ask(message) {
   const id = ++nextId;
   return new Promise((resolve) => {
     waiting.set(id, resolve);
-    worker.postMessage({ ...message, id }, transfer);
+    worker.postMessage({ ...message, id });
   });
 }
 
@@ -55,11 +55,11 @@ function plural(count, word) {
   return `${count} ${word}${count === 1 ? '' : 's'}`;
 }
 
-function item(textContent, className) {
-  const element = document.createElement('li');
-  element.textContent = textContent;
-  if (className) element.className = className;
-  return element;
+function element(tag, className, textContent) {
+  const made = document.createElement(tag);
+  if (className) made.className = className;
+  if (textContent !== undefined) made.textContent = textContent;
+  return made;
 }
 
 // Sorts the files into option files, each with the companions of its base
@@ -115,17 +115,17 @@ function take(files) {
   for (const group of list) worker.postMessage({ type: 'read', key: group.key, files: group.files });
   const items = [];
   for (const group of list) {
-    items.push(item(`${group.cfg.name} (${plural(group.cfg.size, 'byte')}): upgraded as ${group.dos}.CFG`));
+    items.push(element('li', '', `${group.cfg.name} (${plural(group.cfg.size, 'byte')}): upgraded as ${group.dos}.CFG`));
     for (const [extension, file] of group.companions) {
-      items.push(item(`${file.name} (${plural(file.size, 'byte')}): read with ${group.cfg.name} as ${group.dos}.${extension}`));
+      items.push(element('li', '', `${file.name} (${plural(file.size, 'byte')}): read with ${group.cfg.name} as ${group.dos}.${extension}`));
     }
   }
-  for (const [file, reason] of aside) items.push(item(`${file.name}: left aside, ${reason}`, 'aside'));
+  for (const [file, reason] of aside) items.push(element('li', 'aside', `${file.name}: left aside, ${reason}`));
   chosenList.replaceChildren(...items);
   button.disabled = list.length === 0;
   why.hidden = list.length > 0 || files.length === 0;
   why.textContent = list.length > 0 || files.length === 0 ? ''
-    : `Nothing to upgrade: ${files.length === 1 ? 'the file chosen is' : 'none of the files chosen is'} an option file, NAME.CFG.`;
+    : `Nothing to upgrade: ${files.length === 1 ? 'the file chosen is not' : 'none of the files chosen is'} an option file, NAME.CFG.`;
   announce.textContent = list.length === 0 ? why.textContent
     : `${plural(list.length, 'option file')} to upgrade: ${list.map((group) => group.cfg.name).join(', ')}.`;
 }
@@ -164,13 +164,7 @@ document.addEventListener('drop', (event) => {
   if (event.dataTransfer && event.dataTransfer.files.length > 0) take(event.dataTransfer.files);
 });
 
-function element(tag, className, textContent) {
-  const made = document.createElement(tag);
-  if (className) made.className = className;
-  if (textContent !== undefined) made.textContent = textContent;
-  return made;
-}
-
+// Option files are DOS text: one character a byte.
 function text(bytes) {
   let out = '';
   for (let i = 0; i < bytes.length; i += 8192) {

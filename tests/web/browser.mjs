@@ -265,6 +265,10 @@ async function clearing(page) {
     'MINE.COL: left aside, no option file of its base name among the files',
   ], `${page.label}: each file left aside with its reason`);
 
+  await dropFiles(page, [['MINE.KEY', sample('OLDSHELL.KEY')]]);
+  expect(await page.$eval('#why', (p) => p.textContent) === 'Nothing to upgrade: the file chosen is not an option file, NAME.CFG.',
+    `${page.label}: with one file and no option file the page says why`);
+
   const kept = await dropFiles(page, [['MYSHELL.CFG', sample('MYSHELL.CFG')]], 'h1');
   expect(kept && same(await chosen(page), [`MYSHELL.CFG (${bytesOf(sample('MYSHELL.CFG'))}): upgraded as MYSHELL.CFG`]),
     `${page.label}: a file dropped on the heading is taken, not opened by the browser`);
