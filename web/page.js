@@ -173,13 +173,24 @@ function text(bytes) {
   return out;
 }
 
+// Appends `content` to `pre` with a place to wrap after each path
+// separator, "\\" and ";", so that a long line of paths wraps there first.
+function appendWrapping(pre, content) {
+  const parts = content.split(/(?<=[\\;])/);
+  for (let i = 0; i < parts.length; ++i) {
+    if (i > 0) pre.append(document.createElement('wbr'));
+    pre.append(parts[i]);
+  }
+}
+
 // One side of a section: its first lines, and a button that reads the rest
 // from `blob` a piece at a time.
 function side(section, blob, label) {
   const td = element('td');
   td.dataset.label = label;
   if (section === null) return td;
-  const pre = element('pre', '', section.head);
+  const pre = element('pre');
+  appendWrapping(pre, section.head);
   pre.tabIndex = 0;  // it scrolls, so the keyboard must reach it
   td.append(pre);
   let rest = section.rest;
@@ -197,7 +208,7 @@ function side(section, blob, label) {
     const lastEnd = piece.lastIndexOf(10);
     if (rest + piece.length < section.end && lastEnd > 0) piece = piece.subarray(0, lastEnd + 1);
     rest += piece.length;
-    pre.append(`\n${text(piece).replace(/\r\n$/, '').replace(/\r\n/g, '\n')}`);
+    appendWrapping(pre, `\n${text(piece).replace(/\r\n$/, '').replace(/\r\n/g, '\n')}`);
     more.disabled = false;
     if (rest >= section.end) more.remove();
     else say();
