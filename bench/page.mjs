@@ -14,7 +14,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 
-const [site, file, runs] = process.argv.slice(2);
+const [site, file, runs] = process.argv.slice(2).map((arg, i) => (i < 2 ? path.resolve(arg) : arg));
 const count = Number(runs);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const require = createRequire(new URL('../tests/web/package.json', import.meta.url));
