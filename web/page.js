@@ -203,12 +203,16 @@ function side(section, blob, label) {
   say();
   more.addEventListener('click', async () => {
     more.disabled = true;
-    let piece = new Uint8Array(await blob.slice(rest, Math.min(rest + kMoreBytes, section.end)).arrayBuffer());
+    // The byte before the piece says whether it starts a line or goes on
+    // with a long one that the last piece cut.
+    const read = new Uint8Array(await blob.slice(rest - 1, Math.min(rest + kMoreBytes, section.end)).arrayBuffer());
+    let piece = read.subarray(1);
     // Up to the last whole line, when the piece holds a line end.
     const lastEnd = piece.lastIndexOf(10);
     if (rest + piece.length < section.end && lastEnd > 0) piece = piece.subarray(0, lastEnd + 1);
     rest += piece.length;
-    appendWrapping(pre, `\n${text(piece).replace(/\r\n$/, '').replace(/\r\n/g, '\n')}`);
+    const lines = text(piece).replace(/\r\n$/, '').replace(/\r\n/g, '\n');
+    appendWrapping(pre, read[0] === 10 ? `\n${lines}` : lines);
     more.disabled = false;
     if (rest >= section.end) more.remove();
     else say();

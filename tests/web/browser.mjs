@@ -177,7 +177,7 @@ async function waitForFile(file) {
 }
 
 // Clicks the download link `name` (the `nth` of that name) and compares
-// the file saved with `want`.
+// the file saved with `want` (with null, only that it is saved).
 async function expectDownload(page, name, want, what, nth = 0) {
   const folder = path.join(out, 'downloads', String(++downloadsMade));
   fs.mkdirSync(folder, { recursive: true });
@@ -186,6 +186,10 @@ async function expectDownload(page, name, want, what, nth = 0) {
     .filter((a) => a.download === name)[nth].click(), name, nth);
   const file = path.join(folder, name);
   const there = await waitForFile(file);
+  if (want === null) {
+    expect(there, `${page.label}: the download "${name}" is saved`);
+    return;
+  }
   expect(there && Buffer.compare(fs.readFileSync(file), want) === 0,
     `${page.label}: the download "${name}" holds the bytes of ${what}`);
 }
@@ -456,6 +460,53 @@ async function largeFile(page) {
   fs.rmSync(path.dirname(file), { recursive: true, force: true });
 }
 
+// The sections of `bytes` in order, [header, text] as the view shows them:
+// lines joined by LF, the header apart, "" for the lines before any.
+function sectionList(bytes) {
+  const list = [];
+  for (const line of bytes.toString('latin1').replace(/\r\n$/, '').split('\r\n')) {
+    if (line.startsWith('[')) list.push([line, []]);
+    else if (list.length === 0) list.push(['', [line]]);
+    else list[list.length - 1][1].push(line);
+  }
+  return list.map(([header, lines]) => [header, lines.join('\n')]);
+}
+
+// A file with a long list of tools and a line longer than what one click
+// shows: with every "Show more" clicked, each side of each section shows
+// exactly the text of that section in the old file and in the new one.
+async function wholeSections(page) {
+  const tools = [];
+  for (let i = 0; i < 3000; ++i) tools.push(`Tool${i}=C:\\TOOLS\\T${i}.EXE %df`);
+  tools.push(`Long=C:\\${'L'.repeat(100000)}.EXE`);
+  const given = Buffer.from(sample('MYSHELL.CFG').toString('latin1')
+    .replace('[Tools]\r\n', `[Tools]\r\n${tools.join('\r\n')}\r\n`), 'latin1');
+  await dropFiles(page, [['tools.cfg', given]]);
+  await page.click('#upgrade');
+  const [shown] = await results(page, 1);
+  expect(shown.status === '0', `${page.label}: the file with 3000 tools upgraded (status ${shown.status})`);
+  for (let clicks = 0; clicks < 200; ++clicks) {
+    const left = await page.evaluate(() => {
+      const more = document.querySelector('#result-list button.more:not(:disabled)');
+      if (more) more.click();
+      return more !== null;
+    });
+    if (!left) break;
+    await page.waitForFunction(() => !document.querySelector('#result-list button.more:disabled'));
+  }
+  await expectDownload(page, 'tools.cfg', null, 'the new file');
+  const now = fs.readFileSync(path.join(out, 'downloads', String(downloadsMade), 'tools.cfg'));
+  const rows = await page.$$eval('#result-list tbody tr', (trs) => trs.map((tr) => [tr.querySelector('th').textContent,
+    ...[...tr.querySelectorAll('td')].map((td) => (td.querySelector('pre') ? td.querySelector('pre').textContent : null))]));
+  const key = (header) => (header.startsWith('(') ? '' : header);
+  const after = rows.filter((row) => row[2] !== null).map(([header, , text]) => [key(header), text]);
+  const old = sectionList(given).map((section) => JSON.stringify(section));
+  const before = rows.filter((row) => row[1] !== null && !old.includes(JSON.stringify([key(row[0]), row[1]])));
+  expect(same(after, sectionList(now)), `${page.label}: after "Show more", the new file's every section shown whole, in order`);
+  expect(rows.length > 0 && before.length === 0, `${page.label}: after "Show more", the old file's sections shown whole`
+    + `${before.map(([header]) => ` ${header}`).join('')}`);
+}
+
 // A phone's screen: the samples, one with a long line of paths.
 async function phone(page) {
   const long = Buffer.from(sample('MYSHELL.CFG').toString('latin1')
@@ -559,6 +610,7 @@ try {
     await axe(page, 'with the LF offer');
   });
   await scenario(fromDisk, 'file', largeFile);
+  await scenario(fromDisk, 'file', wholeSections);
   await scenario(fromDisk, 'phone', phone, phoneScreen);
   await offline();
 } catch (error) {
