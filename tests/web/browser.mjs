@@ -254,9 +254,15 @@ async function clashingNames(page) {
 // A new choice, then Reset; a choice with nothing to upgrade; a drop
 // outside the drop zone.
 async function clearing(page) {
+  const kept = await dropFiles(page, [['MYSHELL.CFG', sample('MYSHELL.CFG')]], 'h1');
+  expect(kept && same(await chosen(page), [`MYSHELL.CFG (${bytesOf(sample('MYSHELL.CFG'))}): upgraded as MYSHELL.CFG`]),
+    `${page.label}: a file dropped on the heading is taken, not opened by the browser`);
+  await page.click('#upgrade');
+  await results(page, 1);
+
   await dropFiles(page, [['photo.jpg', Buffer.from([0xff, 0xd8])], ['MINE.COL', sample('OLDSHELL.COL')]]);
   const nothing = await page.evaluate(() => ({
-    results: document.querySelectorAll('#result-list article').length,
+    results: document.querySelectorAll('#result-list article, .downloads a').length,
     hidden: document.getElementById('results').hidden,
     why: document.getElementById('why').hidden ? null : document.getElementById('why').textContent,
     disabled: document.getElementById('upgrade').disabled,
@@ -273,9 +279,8 @@ async function clearing(page) {
   expect(await page.$eval('#why', (p) => p.textContent) === 'Nothing to upgrade: the file chosen is not an option file, NAME.CFG.',
     `${page.label}: with one file and no option file the page says why`);
 
-  const kept = await dropFiles(page, [['MYSHELL.CFG', sample('MYSHELL.CFG')]], 'h1');
-  expect(kept && same(await chosen(page), [`MYSHELL.CFG (${bytesOf(sample('MYSHELL.CFG'))}): upgraded as MYSHELL.CFG`]),
-    `${page.label}: a file dropped on the heading is taken, not opened by the browser`);
+  await (await page.$('#files')).uploadFile(path.join(samples, 'MYSHELL.CFG'));
+  await page.waitForFunction(() => !document.getElementById('upgrade').disabled);
   await page.click('#upgrade');
   await results(page, 1);
   await page.click('#reset');
@@ -288,7 +293,7 @@ async function clearing(page) {
     disabled: document.getElementById('upgrade').disabled,
   }));
   expectSame(after, { results: 0, hidden: true, chosen: 0, files: 0, why: true, disabled: true },
-    `${page.label}: Reset clears the choice and the results`);
+    `${page.label}: Reset clears the file chosen and the results`);
 }
 
 // A file with LF line ends, beside a file that is not an option file for
