@@ -57,6 +57,9 @@ if (puppeteer && fs.existsSync(chromium)) {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, args });
   const page = await browser.newPage();
+  // The page's policy forbids the eval that brings timeCalls into it; the
+  // module's time does not depend on the policy.
+  await page.setBypassCSP(true);
   await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
   const times = await page.evaluate(async (base64, name, count, timeCalls) => {
     const { upgrade } = await import('/qm_upgrd.js');

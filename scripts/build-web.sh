@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the web page's site in build-web/site/: index.html, style.css, the
-# page's script qm_upgrd.page.js, the module qm_upgrd.js with qm_upgrd.wasm.js,
-# and qm_upgrd.wasm (see cmake/wasm.cmake). Installs what is missing: clang,
+# page's script qm_upgrd.page.js, its service worker sw.js, its manifest and
+# icon, the module qm_upgrd.js with qm_upgrd.wasm.js, and qm_upgrd.wasm (see
+# cmake/wasm.cmake and web/site.cmake). Installs what is missing: clang,
 # lld, and binaryen for wasm-opt.
 #
 #   bash scripts/build-web.sh

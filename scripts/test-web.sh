@@ -6,7 +6,8 @@
 # its screenshots in build/tests/web-browser/). The Linux build in
 # QM_BUILD_DIR (default build/) is configured with -DQM_WEB_SITE to hold
 # these tests. Installs what is missing: Chromium, and node and npm when
-# there is no node; puppeteer-core from tests/web/package-lock.json.
+# there is no node; puppeteer-core and axe-core from
+# tests/web/package-lock.json.
 #
 #   bash scripts/test-web.sh
 #
