@@ -120,12 +120,13 @@ TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
        "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\r\n"},
       // The C1 controls, CSI raw and in UTF-8; a UTF-8 letter stays whole, and
       // an overlong form is no letter.
-      {{"-v", "-o",
+      {{"MY.CFG"},
+       "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n",
+       {"-v", "-o",
         "o\xc2\x9b"
         "2J\x9b"
         "5m\xc3\xa9\xc2\xa0.cfg",
         "MY"},
-       "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n",
        0,
        "",
        "qm_upgrd: MY.CFG: version 2.4; upgraded to version 2.5 into o\xc2\x9b"
@@ -134,8 +135,9 @@ TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
        "\xc3\xa9\xc2\xa0.cfg; the file is unchanged\n",
        "qm_upgrd: MY.CFG: version 2.4; upgraded to version 2.5 into o??2J?5m\xc3\xa9\xc2\xa0.cfg; "
        "the file is unchanged\r\n"},
-      {{"-v", "MY"},
+      {{"MY.CFG"},
        "[Quillmar V2.4]\r\n[x\x85\xc2\x85\xe0\x9b\x80]\r\n",
+       {"-v", "MY"},
        1,
        "Error converting cfg file.\r\n",
        "qm_upgrd: MY.CFG: not converted: no version knows the section header "
