@@ -4,8 +4,11 @@
 # from the commit checked out: the upstream tarball from git archive
 # (scripts/orig-tarball.sh), the sources unpacked beside it with debian/, and
 # dpkg-buildpackage -us -uc there, which runs debian/rules (CMake through
-# debhelper, the system's C++ runtime, Debian's hardening flags, warnings
-# fatal, every test by dh_auto_test). All of it happens in build-pkg/ (or
+# debhelper, the system's C++ runtime, dpkg-buildflags' optimisation and
+# hardening flags, every test by dh_auto_test). A warning does not stop the
+# package's build, as a newer compiler may warn of what is no fault; here it
+# fails the script afterwards, as the project's other builds do. All of it
+# happens in build-pkg/ (or
 # $QM_PACKAGE_BUILD_DIR), where the packages are left:
 #
 #   build-pkg/qm-upgrd_VERSION-REVISION_amd64.deb      the package
@@ -65,6 +68,13 @@ log=$out/build.log
 (cd "$tree" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc >"$log" 2>&1) ||
   { tail -n 60 "$log"; fail "dpkg-buildpackage (the whole log: $log)"; }
 grep -E '^ *[0-9]+% tests passed|tests failed out of' "$log" || true
+! grep -E ': warning: ' "$log" || fail "the package's build shows the warnings above"
+# The compiler's optimisation is dpkg-buildflags' alone: no build type adds
+# its own after it.
+grep -q -- ' -O2 .*/src/driver/main\.cpp' "$log" || fail "src/driver/main.cpp was not compiled with -O2"
+if grep -m 3 -E -- ' -O3 | -DNDEBUG ' "$log"; then
+  fail "a build type's flags were added after dpkg-buildflags' (above)"
+fi
 deb=$out/qm-upgrd_${full}_amd64.deb
 changes=$out/qm-upgrd_${full}_amd64.changes
 if [ ! -f "$deb" ] || [ ! -f "$changes" ]; then fail "dpkg-buildpackage left no $deb and $changes"; fi
