@@ -8,8 +8,8 @@
 # hardening flags, every test by dh_auto_test). A warning does not stop the
 # package's build, as a newer compiler may warn of what is no fault; here it
 # fails the script afterwards, as the project's other builds do. All of it
-# happens in build-pkg/ (or
-# $QM_PACKAGE_BUILD_DIR), where the packages are left:
+# happens in build-pkg/ (or $QM_PACKAGE_BUILD_DIR), where the packages are
+# left:
 #
 #   build-pkg/qm-upgrd_VERSION-REVISION_amd64.deb      the package
 #   build-pkg/qm-upgrd_VERSION-REVISION.dsc, .debian.tar.xz, qm-upgrd_VERSION.orig.tar.gz
@@ -97,6 +97,13 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/qm_upgrd.1.gz |
 # Debian links its own C++ runtime: the package depends on it.
 dpkg-deb --field "$deb" Depends | grep -q 'libstdc++6' ||
   fail "the package does not depend on libstdc++6: is the runtime linked in?"
+# debian/copyright and LICENSE give the years of the changelog's releases
+# (the build's configure step also holds LICENSE to them).
+years=$(bash "$root/scripts/version.sh" --years)
+[ "$(grep '^Copyright: ' "$root/debian/copyright" | sort -u)" = "Copyright: $years The qm_upgrd authors" ] ||
+  fail "debian/copyright's Copyright lines do not all say $years, the years of CHANGELOG.md's releases"
+grep -qx "Copyright (c) $years The qm_upgrd authors" "$root/LICENSE" ||
+  fail "LICENSE does not say $years, the years of CHANGELOG.md's releases"
 # debian/copyright gives LICENSE's text as the Expat license.
 license=$(sed -n '/^Permission/,$p' "$root/LICENSE")
 sed -n '/^ Permission/,$p' "$root/debian/copyright" | sed 's/^ //; s/^\.$//' |
