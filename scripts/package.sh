@@ -86,8 +86,20 @@ contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}')
 while read -r f; do echo "  $f"; done <<<"$contents"
 doc=./usr/share/doc/qm-upgrd
 for f in ./usr/bin/qm_upgrd ./usr/share/man/man1/qm_upgrd.1.gz "$doc/copyright" \
-  "$doc/changelog.gz" "$doc/changelog.Debian.gz"; do
+  "$doc/changelog.gz" "$doc/changelog.Debian.gz" "$doc/README.md.gz"; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
+done
+# The samples the README and the manual point to, byte for byte (each
+# compressed where debhelper compresses it).
+for sample in "$root"/samples/*; do
+  f=$doc/examples/$(basename "$sample")
+  if grep -qx -- "$f.gz" <<<"$contents"; then
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "$f.gz" | gzip -dc | cmp -s - "$sample" ||
+      fail "$f.gz is not samples/$(basename "$sample")"
+  else
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "$f" | cmp -s - "$sample" ||
+      fail "the package's $f is not samples/$(basename "$sample")"
+  fi
 done
 [ "$(dpkg-deb --field "$deb" Version)" = "$full" ] ||
   fail "the package's version is not debian/changelog's $full"
