@@ -13,8 +13,6 @@
 # Debian package names allow no underscore.
 set(QM_DEBIAN_NAME qm-upgrd)
 set(QM_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${QM_DEBIAN_NAME})
-set(QM_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QM_LICENSE})
 find_program(QM_GZIP gzip REQUIRED)
 mark_as_advanced(QM_GZIP)
 

@@ -12,10 +12,8 @@
 include(GNUInstallDirs)
 
 set(QM_DOC_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/doc-file.cmake)
-# The release's date, from CHANGELOG.md (QM_RELEASE_DATE, QM_RELEASE_EPOCH).
-include(${PROJECT_SOURCE_DIR}/cmake/release.cmake)
-# The installed manual page: the page of the sources with the version and
-# the release's date put in.
+# The installed manual page: the page of the sources with the version, the
+# release's date and the copyright's years (cmake/release.cmake) put in.
 configure_file(${PROJECT_SOURCE_DIR}/man/qm_upgrd.1.in ${PROJECT_BINARY_DIR}/man/qm_upgrd.1
                @ONLY)
 

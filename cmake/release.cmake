@@ -6,6 +6,11 @@
 #   QM_RELEASE_EPOCH         that day at 00:00 UTC, in seconds since 1970: the
 #                            time of every entry of the ZIP files, so that the
 #                            same sources give the same bytes
+#   QM_COPYRIGHT_YEARS       2026-2027: the year of the first release in
+#                            CHANGELOG.md to this release's year (one year
+#                            alone when they are the same), which --version,
+#                            the manual page and the Windows program's
+#                            version resource show, and LICENSE must say
 set(QM_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QM_CHANGELOG})
 
@@ -40,3 +45,25 @@ if(NOT heading MATCHES "([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
 endif()
 set(QM_RELEASE_DATE ${CMAKE_MATCH_1})
 qm_epoch(${QM_RELEASE_DATE} QM_RELEASE_EPOCH)
+
+# The first release is the changelog's last heading.
+file(STRINGS ${QM_CHANGELOG} headings REGEX "^## \\[[0-9.]+\\] - [0-9]+-[0-9]+-[0-9]+$")
+list(GET headings -1 first)
+string(REGEX MATCH "([0-9][0-9][0-9][0-9])-[0-9]+-[0-9]+$" first "${first}")
+set(first_year ${CMAKE_MATCH_1})
+string(SUBSTRING ${QM_RELEASE_DATE} 0 4 release_year)
+if(first_year STREQUAL release_year)
+  set(QM_COPYRIGHT_YEARS ${release_year})
+else()
+  set(QM_COPYRIGHT_YEARS ${first_year}-${release_year})
+endif()
+
+# LICENSE is read as it stands by people and by every package: its line must
+# show the same years.
+set(QM_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QM_LICENSE})
+file(STRINGS ${QM_LICENSE} license_line REGEX "^Copyright \\(c\\) ")
+if(NOT license_line STREQUAL "Copyright (c) ${QM_COPYRIGHT_YEARS} The qm_upgrd authors")
+  message(FATAL_ERROR "LICENSE says \"${license_line}\", but CHANGELOG.md's releases span "
+                      "${QM_COPYRIGHT_YEARS}: write that in LICENSE and debian/copyright")
+endif()

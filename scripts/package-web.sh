@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Makes the web page's release file, qm_upgrd-VERSION-web.zip, in the site's
 # build folder (default build-web/): its folder qm_upgrd-VERSION-web holds
-# the site (scripts/build-web.sh) and LICENSE.txt, for any static web host
-# or to open from the disk. Reproducible: the files in name order, each
+# the site (scripts/build-web.sh), LICENSE.txt and the samples the page is
+# tried on (samples/, as they are), for any static web host or to open from
+# the disk. Reproducible: the files in name order, each
 # dated the release's day in CHANGELOG.md at midnight UTC, with fixed modes
 # and no extra fields, so two builds of one version give the same bytes.
 #
@@ -25,8 +26,10 @@ rm -rf "$build/package"
 mkdir -p "$stage"
 cp "$build"/site/* "$stage/"
 cp "$root/LICENSE" "$stage/LICENSE.txt"
-chmod 755 "$stage"
-chmod 644 "$stage"/*
+mkdir "$stage/samples"
+cp "$root"/samples/* "$stage/samples/"
+chmod 755 "$stage" "$stage/samples"
+find "$stage" -type f -exec chmod 644 {} +
 export TZ=UTC
 find "$build/package" -exec touch -d "$date 00:00:00" {} +
 zip_file=$build/$name.zip

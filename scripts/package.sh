@@ -4,9 +4,12 @@
 # from the commit checked out: the upstream tarball from git archive
 # (scripts/orig-tarball.sh), the sources unpacked beside it with debian/, and
 # dpkg-buildpackage -us -uc there, which runs debian/rules (CMake through
-# debhelper, the system's C++ runtime, Debian's hardening flags, warnings
-# fatal, every test by dh_auto_test). All of it happens in build-pkg/ (or
-# $QM_PACKAGE_BUILD_DIR), where the packages are left:
+# debhelper, the system's C++ runtime, dpkg-buildflags' optimisation and
+# hardening flags, every test by dh_auto_test). A warning does not stop the
+# package's build, as a newer compiler may warn of what is no fault; here it
+# fails the script afterwards, as the project's other builds do. All of it
+# happens in build-pkg/ (or $QM_PACKAGE_BUILD_DIR), where the packages are
+# left:
 #
 #   build-pkg/qm-upgrd_VERSION-REVISION_amd64.deb      the package
 #   build-pkg/qm-upgrd_VERSION-REVISION.dsc, .debian.tar.xz, qm-upgrd_VERSION.orig.tar.gz
@@ -65,6 +68,13 @@ log=$out/build.log
 (cd "$tree" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc >"$log" 2>&1) ||
   { tail -n 60 "$log"; fail "dpkg-buildpackage (the whole log: $log)"; }
 grep -E '^ *[0-9]+% tests passed|tests failed out of' "$log" || true
+! grep -E ': warning: ' "$log" || fail "the package's build shows the warnings above"
+# The compiler's optimisation is dpkg-buildflags' alone: no build type adds
+# its own after it.
+grep -q -- ' -O2 .*/src/driver/main\.cpp' "$log" || fail "src/driver/main.cpp was not compiled with -O2"
+if grep -m 3 -E -- ' -O3 | -DNDEBUG ' "$log"; then
+  fail "a build type's flags were added after dpkg-buildflags' (above)"
+fi
 deb=$out/qm-upgrd_${full}_amd64.deb
 changes=$out/qm-upgrd_${full}_amd64.changes
 if [ ! -f "$deb" ] || [ ! -f "$changes" ]; then fail "dpkg-buildpackage left no $deb and $changes"; fi
@@ -76,8 +86,20 @@ contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}')
 while read -r f; do echo "  $f"; done <<<"$contents"
 doc=./usr/share/doc/qm-upgrd
 for f in ./usr/bin/qm_upgrd ./usr/share/man/man1/qm_upgrd.1.gz "$doc/copyright" \
-  "$doc/changelog.gz" "$doc/changelog.Debian.gz"; do
+  "$doc/changelog.gz" "$doc/changelog.Debian.gz" "$doc/README.md.gz"; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
+done
+# The samples the README and the manual point to, byte for byte (each
+# compressed where debhelper compresses it).
+for sample in "$root"/samples/*; do
+  f=$doc/examples/$(basename "$sample")
+  if grep -qx -- "$f.gz" <<<"$contents"; then
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "$f.gz" | gzip -dc | cmp -s - "$sample" ||
+      fail "$f.gz is not samples/$(basename "$sample")"
+  else
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "$f" | cmp -s - "$sample" ||
+      fail "the package's $f is not samples/$(basename "$sample")"
+  fi
 done
 [ "$(dpkg-deb --field "$deb" Version)" = "$full" ] ||
   fail "the package's version is not debian/changelog's $full"
@@ -87,6 +109,13 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/qm_upgrd.1.gz |
 # Debian links its own C++ runtime: the package depends on it.
 dpkg-deb --field "$deb" Depends | grep -q 'libstdc++6' ||
   fail "the package does not depend on libstdc++6: is the runtime linked in?"
+# debian/copyright and LICENSE give the years of the changelog's releases
+# (the build's configure step also holds LICENSE to them).
+years=$(bash "$root/scripts/version.sh" --years)
+[ "$(grep '^Copyright: ' "$root/debian/copyright" | sort -u)" = "Copyright: $years The qm_upgrd authors" ] ||
+  fail "debian/copyright's Copyright lines do not all say $years, the years of CHANGELOG.md's releases"
+grep -qx "Copyright (c) $years The qm_upgrd authors" "$root/LICENSE" ||
+  fail "LICENSE does not say $years, the years of CHANGELOG.md's releases"
 # debian/copyright gives LICENSE's text as the Expat license.
 license=$(sed -n '/^Permission/,$p' "$root/LICENSE")
 sed -n '/^ Permission/,$p' "$root/debian/copyright" | sed 's/^ //; s/^\.$//' |

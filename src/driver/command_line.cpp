@@ -82,7 +82,7 @@ constexpr std::string_view kHelp =
 
 constexpr std::string_view kVersion =
     "qm_upgrd " QM_VERSION QM_EOL
-    "Copyright (c) 2026 The qm_upgrd authors" QM_EOL
+    "Copyright (c) " QM_COPYRIGHT_YEARS " The qm_upgrd authors" QM_EOL
     "License: MIT" QM_EOL;
 // clang-format on
 

@@ -15,12 +15,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "e2e/linux_runs.h"
 #include "e2e/run_binary.h"
 #include "support/case_folder.h"
+#include "support/made_users.h"
 
 namespace e2e {
 
@@ -69,61 +71,70 @@ inline void ExpectUpgraded(const std::string& folder, const Outcome& outcome, co
 }
 
 // Users and groups of their own, made for the tests that need them (as
-// root) and removed at the end, whatever happened.
+// root) and removed at the end, whatever happened. Their names carry the
+// test process's number (support/made_users.h), so that two suites at once
+// on one machine never share one.
 
 struct Account {
   uid_t uid;
   gid_t gid;
 };
 
-// Removes the users `names` and the group `group` where they are there.
+// The name of this process's account of `role` ("own" gives "qmown_4711"),
+// kept for as long as the process runs.
+inline const char* RunAccount(const char* role) {
+  static std::map<std::string, std::string> names;
+  auto [at, fresh] = names.try_emplace(role);
+  if (fresh) at->second = testing_host::AccountName(role);
+  return at->second.c_str();
+}
+
+// Removes the users `names`, their own groups and the group `group` where
+// they are there.
 inline void RemoveAccounts(const char* group, const std::vector<const char*>& names) {
-  for (const char* name : names)
-    if (getpwnam(name) != nullptr)
-      (void)!system((std::string("userdel ") + name + " 2>/dev/null").c_str());
-  if (getgrnam(group) != nullptr)
-    (void)!system((std::string("groupdel ") + group + " 2>/dev/null").c_str());
+  for (const char* name : names) testing_host::RemoveAccount(name);
+  testing_host::RemoveAccount(group);
 }
 
 // Makes the group `group` and the system users `members` and `outsiders`,
 // each without a home and with a group of its own, `members` also in
 // `group`, after removing what a stopped run of the tests left; true when
-// every one was made.
+// every one was made, else `why` (when given) says what failed.
 inline bool MakeAccounts(const char* group, const std::vector<const char*>& members,
-                         const std::vector<const char*>& outsiders) {
+                         const std::vector<const char*>& outsiders, std::string* why = nullptr) {
   std::vector<const char*> everyone = members;
   everyone.insert(everyone.end(), outsiders.begin(), outsiders.end());
+  testing_host::RemoveLeftAccounts();
   RemoveAccounts(group, everyone);
-  bool made = system((std::string("groupadd --system ") + group + " 2>/dev/null").c_str()) == 0;
-  auto add = [&](const char* name, bool member) {
-    std::string command = std::string("useradd --system --no-create-home --user-group ") +
-                          "--shell /usr/sbin/nologin " +
-                          (member ? std::string("-G ") + group + " " : "") + name + " 2>/dev/null";
-    made = made && system(command.c_str()) == 0;
-  };
-  for (const char* name : members) add(name, true);
-  for (const char* name : outsiders) add(name, false);
-  return made;
+  std::string failed = testing_host::MakeGroup(group);
+  for (const char* name : members)
+    if (failed.empty()) failed = testing_host::MakeUser(name, group);
+  for (const char* name : outsiders)
+    if (failed.empty()) failed = testing_host::MakeUser(name, "");
+  if (why != nullptr) *why = failed;
+  return failed.empty();
 }
 
 class WithUsers : public ::testing::Test {
  protected:
-  static constexpr const char* kGroup = "qmtest_grp";
-  static constexpr const char* kNames[] = {"qmtest_own", "qmtest_run", "qmtest_oth"};
+  static inline const char* const kGroup = RunAccount("grp");
+  static inline const char* const kNames[] = {RunAccount("own"), RunAccount("run"),
+                                              RunAccount("oth")};
 
   static void SetUpTestSuite() {
-    if (IsRoot()) made_ = MakeAccounts(kGroup, {kNames[0], kNames[1], kNames[2]}, {});
+    if (testing_host::WhyNoAccounts().empty())
+      made_ = MakeAccounts(kGroup, {kNames[0], kNames[1], kNames[2]}, {}, &why_);
   }
   static void TearDownTestSuite() {
-    if (IsRoot()) RemoveAccounts(kGroup, {kNames[0], kNames[1], kNames[2]});
+    if (testing_host::WhyNoAccounts().empty())
+      RemoveAccounts(kGroup, {kNames[0], kNames[1], kNames[2]});
   }
 
   void SetUp() override {
     if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "owners on this build's Linux binary";
-    if (!IsRoot()) GTEST_SKIP() << "users of its own and files given to them need root";
-    if (!made_ || getgrnam(kGroup) == nullptr) GTEST_SKIP() << "useradd or groupadd failed here";
-    for (const char* name : kNames)
-      if (getpwnam(name) == nullptr) GTEST_SKIP() << "useradd failed here";
+    const std::string cannot = testing_host::WhyNoAccounts();
+    if (!cannot.empty()) GTEST_SKIP() << "files given to users of its own: " << cannot;
+    if (!made_) GTEST_FAIL() << why_;
     owner_ = Find(kNames[0]);
     runner_ = Find(kNames[1]);
     other_ = Find(kNames[2]);
@@ -151,6 +162,7 @@ class WithUsers : public ::testing::Test {
   }
 
   static inline bool made_ = false;
+  static inline std::string why_;
   Account owner_{}, runner_{}, other_{};
   gid_t group_ = 0;
 };

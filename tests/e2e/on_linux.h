@@ -47,22 +47,22 @@ class Security : public ::testing::Test {
 class TwoUsers : public Security {
  protected:
   static void SetUpTestSuite() {
-    if (!testing_host::RunsAsRoot()) return;
-    users_.Make();
+    if (testing_host::WhyNoAccounts().empty()) users_.Make();
   }
   static void TearDownTestSuite() { users_.Remove(); }
   void SetUp() override {
     Security::SetUp();
     if (IsSkipped()) return;
-    if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "files of two other users need root";
-    if (!Find(0, &owner_) || !Find(1, &other_)) GTEST_SKIP() << "no users could be made";
+    const std::string why = testing_host::WhyNoAccounts();
+    if (!why.empty()) GTEST_SKIP() << "files of two other users: " << why;
+    if (!Find(0, &owner_) || !Find(1, &other_)) GTEST_FAIL() << users_.Why();
   }
   using Ids = testing_host::MadeUsers::Ids;
   static bool Find(int which, Ids* ids) { return users_.Find(which, ids); }
   static void Give(const fs::path& path, const Ids& to, mode_t mode) {
     testing_host::MadeUsers::Give(path, to, mode);
   }
-  static inline testing_host::MadeUsers users_{"qmtest"};
+  static inline testing_host::MadeUsers users_{"test"};
   Ids owner_ = {}, other_ = {};
 };
 

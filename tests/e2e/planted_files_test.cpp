@@ -113,15 +113,15 @@ TEST_F(Planted, TheDryRunFindsWhatNoOpenFindsAtTheKeptName) {
 class PlantedByAnother : public Planted {
  protected:
   static void SetUpTestSuite() {
-    if (geteuid() != 0) return;
-    users_.Make();
+    if (testing_host::WhyNoAccounts().empty()) users_.Make();
   }
   static void TearDownTestSuite() { users_.Remove(); }
   void SetUp() override {
     Planted::SetUp();
     if (IsSkipped()) return;
-    if (geteuid() != 0) GTEST_SKIP() << "files of two other users need root";
-    if (!Find(0, &owner_) || !Find(1, &other_)) GTEST_SKIP() << "no users could be made";
+    const std::string why = testing_host::WhyNoAccounts();
+    if (!why.empty()) GTEST_SKIP() << "files of two other users: " << why;
+    if (!Find(0, &owner_) || !Find(1, &other_)) GTEST_FAIL() << users_.Why();
     ASSERT_EQ(0, chmod(dir_.path().c_str(), 0755));  // both users reach the folders
     WriteBytes(dir_.path() / "SECRET", kSecret);
     Give(dir_.path() / "SECRET", {0, 0}, 0600);
@@ -140,7 +140,7 @@ class PlantedByAnother : public Planted {
     Give(folder, folderOwner, mode);
     return folder;
   }
-  static inline testing_host::MadeUsers users_{"qmplant"};
+  static inline testing_host::MadeUsers users_{"plant"};
   TempDir dir_;
   Ids owner_ = {}, other_ = {};
 };

@@ -36,22 +36,22 @@ const std::string kOpenError = "Error opening configuration file.\r\n";
 // tests and removed after them, and an ordinary user of no group of theirs.
 class OwnersRights : public ::testing::Test {
  protected:
-  static constexpr const char* kGroup = "qmrights_grp";
-  static constexpr const char* kOwner = "qmrights_own";
-  static constexpr const char* kOther = "qmrights_oth";
+  static inline const char* const kGroup = RunAccount("rgrp");
+  static inline const char* const kOwner = RunAccount("rown");
+  static inline const char* const kOther = RunAccount("roth");
 
   static void SetUpTestSuite() {
-    if (IsRoot()) made_ = MakeAccounts(kGroup, {kOwner}, {kOther});
+    if (testing_host::WhyNoAccounts().empty())
+      made_ = MakeAccounts(kGroup, {kOwner}, {kOther}, &why_);
   }
   static void TearDownTestSuite() {
-    if (IsRoot()) RemoveAccounts(kGroup, {kOwner, kOther});
+    if (testing_host::WhyNoAccounts().empty()) RemoveAccounts(kGroup, {kOwner, kOther});
   }
   void SetUp() override {
     if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "owners on this build's Linux binary";
-    if (!IsRoot()) GTEST_SKIP() << "users of its own and files given to them need root";
-    if (!made_ || getgrnam(kGroup) == nullptr || getpwnam(kOwner) == nullptr ||
-        getpwnam(kOther) == nullptr)
-      GTEST_SKIP() << "useradd or groupadd failed here";
+    const std::string cannot = testing_host::WhyNoAccounts();
+    if (!cannot.empty()) GTEST_SKIP() << "files given to users of its own: " << cannot;
+    if (!made_) GTEST_FAIL() << why_;
     owner_ = getpwnam(kOwner)->pw_uid;
     ownerGroup_ = getpwnam(kOwner)->pw_gid;
     other_ = getpwnam(kOther)->pw_uid;
@@ -77,6 +77,7 @@ class OwnersRights : public ::testing::Test {
   }
 
   static inline bool made_ = false;
+  static inline std::string why_;
   TempDir dir_;
   uid_t owner_ = 0, other_ = 0;
   gid_t ownerGroup_ = 0, otherGroup_ = 0, group_ = 0;
