@@ -30,6 +30,34 @@ void NameFiles(std::string_view argument) {
   AssignName(G.TmpFile, ScratchFileName());
 }
 
+// `typed` is `upper` in any case.
+bool SameInAnyCase(std::string_view typed, std::string_view upper) {
+  if (typed.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    char c = typed[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+// Which file of another run the option file's name is: the companions and
+// the previous file an upgrade keeps are only ever read or kept, and the
+// scratch file is emptied by the run itself, so none is taken as an option
+// file, whatever it holds.
+RunFile RunFileNamed() {
+  if (SameInAnyCase(G.Ext, ".COL")) return RunFile::kColours;
+  if (SameInAnyCase(G.Ext, ".KEY")) return RunFile::kKeys;
+  if (SameInAnyCase(G.Ext, ".OLD")) return RunFile::kKept;
+  if (SameInAnyCase(G.Name, "UPGRADE") && SameInAnyCase(G.Ext, ".TMP")) return RunFile::kScratch;
+  return RunFile::kNone;
+}
+
+void WriteNotOption() {
+  NoteLayout(Layout::kNotOption);
+  WriteMessage(ShownName(G.CfgName), " is not a Quillmar configuration file.");
+}
+
 // Reads the first line byte by byte up to the first control character or
 // byte above 0x7F, and one byte more after its CR.
 void RecogniseLayout() {
@@ -41,9 +69,8 @@ void RecogniseLayout() {
   } while (c >= 0x20 && c <= 0x7F);
 
   if (c != kCR) {
-    NoteLayout(Layout::kNotOption);
     DiagnoseNotOption(c, header.size());
-    WriteMessage(ShownName(G.CfgName), " is not a Quillmar configuration file.");
+    WriteNotOption();
     Close(G.CfgFile, Loc::kCloseNotOption);
     EndRun(2);
   }
@@ -79,6 +106,12 @@ void UpgradeName(std::string_view argument) {
   ResetRunState();
   NoteLayout(Layout::kUnknown);
   NameFiles(argument);
+  // Refused before anything is opened, created or renamed.
+  if (RunFile file = RunFileNamed(); file != RunFile::kNone) {
+    DiagnoseRunFile(file);
+    WriteNotOption();
+    EndRun(2);
+  }
 
   // The run works in the option file's folder from here on; failing to
   // open it is failing to open the option file.

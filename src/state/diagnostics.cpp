@@ -129,6 +129,26 @@ void DiagnoseNotOption(unsigned char stop, std::size_t length) {
   }
 }
 
+void DiagnoseRunFile(RunFile file) {
+  PathString owner = G.Dir.view();
+  owner.Append(G.Name);
+  owner.Append(".CFG");
+  constexpr std::string_view kOnlyRead = ", read by its upgrade and never upgraded itself";
+  switch (file) {
+    case RunFile::kColours:
+      Diagnose(G.CfgName, "the colours of ", ShownName(owner), kOnlyRead);
+      break;
+    case RunFile::kKeys:
+      Diagnose(G.CfgName, "the key macros of ", ShownName(owner), kOnlyRead);
+      break;
+    case RunFile::kKept:
+      Diagnose(G.CfgName, "the previous file kept by an upgrade, to be copied to a new name first");
+      break;
+    case RunFile::kScratch: Diagnose(G.CfgName, "the scratch file of an upgrade"); break;
+    case RunFile::kNone: break;
+  }
+}
+
 void DiagnoseUnknownSection(std::string_view header) {
   Diagnose(G.CfgName, "not converted: no version knows the section header ", header,
            " (misspelt?)");

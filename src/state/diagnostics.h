@@ -12,6 +12,9 @@
 // What the first line of the option file showed.
 enum class Layout : unsigned char { kUnknown, kNotOption, kKeyed, kSectioned, kLegacy };
 
+// A file of a run beside its option file, named as the option file.
+enum class RunFile : unsigned char { kNone, kColours, kKeys, kKept, kScratch };
+
 #if defined(QM_OPTIONS)
 // Set by the driver when it has read the first line; read by the report.
 void NoteLayout(Layout layout);
@@ -20,6 +23,8 @@ Layout NotedLayout();
 void DiagnoseOpenFailure(int error);
 // The first line stopped at the byte `stop`, the `length`th one read.
 void DiagnoseNotOption(unsigned char stop, std::size_t length);
+// The option file's name is `file`'s, which is never upgraded.
+void DiagnoseRunFile(RunFile file);
 // The keyed upgrade met `header`, which no handler knows.
 void DiagnoseUnknownSection(std::string_view header);
 // The runtime error `error` at `loc`: the file of that step and the cause.
@@ -37,6 +42,7 @@ void DiagnoseCompanionNotRead(std::string_view name, Loc loc);
 inline void NoteLayout(Layout) {}
 inline void DiagnoseOpenFailure(int) {}
 inline void DiagnoseNotOption(unsigned char, std::size_t) {}
+inline void DiagnoseRunFile(RunFile) {}
 inline void DiagnoseUnknownSection(std::string_view) {}
 inline void DiagnoseCompanionNotRead(std::string_view, Loc) {}
 #endif
