@@ -126,6 +126,7 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role) {
   }
   // Only a plain file is read: a named pipe, a device, a socket or a
   // folder counts as a file that cannot be opened.
+  if (S_ISDIR(st.st_mode)) reason_ = "a folder, not an option file";
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
   if (const posix::Known* known = known_.Find(leaf))
     return known->file == posix::IdentityOf(st) ? 0 : kAccessDenied;

@@ -187,19 +187,30 @@ int WindowsHost::OpenFolder(std::string_view name, const MadeNames& made) {
   return 0;
 }
 
-int WindowsHost::OpenRead(std::string_view name, FileRole /*role*/, Handle* handle) {
+int WindowsHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
+  reason_.clear();
   std::string path = Path(name);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened: access
   // denied, as on DOS.
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    CloseHandle(file);
-    return kAccessDenied;
+  bool folder = false;
+  int error = 0;
+  if (file == INVALID_HANDLE_VALUE) {
+    error = LastError();
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  } else {
+    BY_HANDLE_FILE_INFORMATION info;
+    folder = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder) {
+      CloseHandle(file);
+      error = kAccessDenied;
+    }
   }
+  if (folder && role == FileRole::kOptionFile) reason_ = "a folder, not an option file";
+  if (error != 0) return error;
   Slot slot;
   slot.file = file;
   slot.reading = true;
