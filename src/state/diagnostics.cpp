@@ -107,10 +107,13 @@ void DiagnoseOpenFailure(int error) {
   Diagnose(G.CfgName, ReasonOf(error));
 }
 
-void DiagnoseCompanionNotRead(std::string_view name, Loc loc) {
-  std::string_view reason = host::Current().LastReason();
+void DiagnoseCompanionNotRead(std::string_view name, Loc loc, int error) {
   std::string_view defaults = loc == Loc::kOpenColourFile ? "colours" : "key macros";
-  if (!reason.empty()) Diagnose(name, reason, ", not read; the default ", defaults, " are used");
+  std::string_view reason = host::Current().LastReason();
+  if (!reason.empty())
+    Diagnose(name, reason, ", not read; the default ", defaults, " are used");
+  else if (error == host::kFileNotFound)
+    Diagnose(name, "not found; the default ", defaults, " are used");
 }
 
 void DiagnoseNotOption(unsigned char stop, std::size_t length) {

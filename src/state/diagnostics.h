@@ -34,15 +34,15 @@ std::string_view CauseOf(int error);
 // Why the host's last call failed with `error`: the host's own words where
 // it has some (a link on the way that is not followed), else CauseOf.
 std::string_view ReasonOf(int error);
-// The companion file `name`, opened at `loc`, is not read, and its defaults
-// are written: a missing one says nothing, one the host refused says which
-// and why.
-void DiagnoseCompanionNotRead(std::string_view name, Loc loc);
+// The companion file `name`, opened at `loc`, did not open with `error`,
+// and its defaults are written: a missing one says so, one the host refused
+// says which and why.
+void DiagnoseCompanionNotRead(std::string_view name, Loc loc, int error);
 #else
 inline void NoteLayout(Layout) {}
 inline void DiagnoseOpenFailure(int) {}
 inline void DiagnoseNotOption(unsigned char, std::size_t) {}
 inline void DiagnoseRunFile(RunFile) {}
 inline void DiagnoseUnknownSection(std::string_view) {}
-inline void DiagnoseCompanionNotRead(std::string_view, Loc) {}
+inline void DiagnoseCompanionNotRead(std::string_view, Loc, int) {}
 #endif

@@ -32,8 +32,12 @@ namespace {
 const std::string kSectionedFile = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 const std::string kSecret = "secret line\r\n";
 
+// What a legacy run without a colour file says, NAME.COL beside the key
+// file `name` missing, and the key file refused for `why`.
 std::string KeyNotRead(const std::string& name, const std::string& why) {
-  return "qm_upgrd: " + name + ": " + why + ", not read; the default key macros are used\n";
+  const std::string colours = name.substr(0, name.size() - 3) + "COL";
+  return "qm_upgrd: " + colours + ": not found; the default colours are used\n" +
+         "qm_upgrd: " + name + ": " + why + ", not read; the default key macros are used\n";
 }
 
 // A plain key file of the option file's owner beside it is read as ever.

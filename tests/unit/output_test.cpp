@@ -54,7 +54,7 @@ TEST(InProcess, NoArgumentShowsUsage) {
 
 // A companion file the host refuses to read is a missing one, with the same
 // output and files, and one line on standard error for each, naming it and
-// the host's reason; a missing one says nothing.
+// the host's reason; a missing one says it is not found.
 TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
   const std::filesystem::path folder = case_folder::Named("leg-v22-companions");
   MemoryHost missing, refused;
@@ -65,7 +65,10 @@ TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
   EXPECT_EQ(0, RunInProcess(missing, "MY"));
   EXPECT_EQ(0, RunInProcess(refused, "MY"));
 
-  EXPECT_EQ("", missing.err);
+  EXPECT_EQ(
+      "MY.COL: not found; the default colours are used\n"
+      "MY.KEY: not found; the default key macros are used\n",
+      missing.err);
   EXPECT_EQ(
       "MY.COL: a symbolic link, not read; the default colours are used\n"
       "MY.KEY: owned by another user, not read; the default key macros are used\n",
