@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "state/diagnostics.h"
 #include "state/run_files.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
@@ -21,6 +22,7 @@ constexpr int kDirectoryLists = 6;   // lines 2 to 7, after the path list
 constexpr int kDriveLine = 8;        // the drive letter of the version 2.3 variant
 constexpr int kTeXProgramLine = 10;  // its drive is the drive letter of 2.1 and 2.2
 constexpr int kDvipsConfigLine = 25;
+constexpr int kPrintModeLine = 26;  // the last
 // "[Names]" 1 to 5 are copied: the editor program, the internal-editor
 // switch, the TeX, previewer and printer programs.
 constexpr int kNamesCopied = 5;
@@ -38,24 +40,48 @@ LongString Extend(std::string_view X, std::string_view T) {
   return extended;
 }
 
+// The lines of the file the first pass has found, from line 1, which
+// recognition read; the lines past its end read as empty.
+int linesFound = 1;
+
+// The next line of the first pass, into Line or skipped.
+void ScanNext(bool keep = true) {
+#if defined(QM_OPTIONS)
+  if (!AtEof(G.CfgFile)) ++linesFound;
+#endif
+  if (keep)
+    ReadNext();
+  else
+    SkipLine(G.CfgFile);
+}
+
 // The first pass: the version 2.3 variant, the drive letter and the dvips
 // configuration. It starts after line 1, where recognition stopped.
 void ScanLegacyFile() {
-  for (int line = 2; line <= kDriveLine; ++line) ReadNext();
+  linesFound = 1;
+  for (int line = 2; line <= kDriveLine; ++line) ScanNext();
   G.V23Layout = G.Line.size() == 1;
   if (G.V23Layout) {
     G.DriveLetter = G.Line[0];
-    SkipLine(G.CfgFile);  // the lines below are counted one further down
+    ScanNext(false);  // the lines below are counted one further down
     WriteMessage(ShownName(G.CfgName), " is assumed to have Quillmar V2.3-config format");
   }
-  for (int line = kDriveLine + 1; line <= kTeXProgramLine; ++line) ReadNext();
+  for (int line = kDriveLine + 1; line <= kTeXProgramLine; ++line) ScanNext();
   if (!G.V23Layout) {
     // The TeX program: its drive, as written.
     G.DriveLetter = G.Line.size() >= 2 && G.Line[1] == ':' ? G.Line[0] : 'C';
   }
-  for (int line = kTeXProgramLine + 1; line < kDvipsConfigLine; ++line) SkipLine(G.CfgFile);
+  for (int line = kTeXProgramLine + 1; line < kDvipsConfigLine; ++line) ScanNext(false);
+#if defined(QM_OPTIONS)
+  if (!AtEof(G.CfgFile)) ++linesFound;
+#endif
   ReadLine(G.CfgFile, G.DvipsConfig);
   G.HasDvips = !G.DvipsConfig.empty();
+#if defined(QM_OPTIONS)
+  if (!AtEof(G.CfgFile)) ++linesFound;  // the print mode, which the second pass reads
+  int layoutLines = kPrintModeLine + (G.V23Layout ? 1 : 0);
+  if (linesFound < layoutLines) DiagnoseShortLegacyFile(linesFound, layoutLines);
+#endif
 }
 
 // The second pass reads the legacy file again from its start and writes the

@@ -22,6 +22,15 @@ Bounded<4> Hex(unsigned char byte) {
   return text;
 }
 
+// The decimal digits of a count below 1000.
+Bounded<3> Digits(int count) {
+  Bounded<3> text;
+  if (count >= 100) text.Append(char('0' + count / 100));
+  if (count >= 10) text.Append(char('0' + count / 10 % 10));
+  text.Append(char('0' + count % 10));
+  return text;
+}
+
 // Which file a step of the run works on, and what it does with it.
 enum class Of : unsigned char { kOption, kScratch, kColour, kKey, kFolder, kStdout };
 struct Step {
@@ -150,6 +159,12 @@ void DiagnoseRunFile(RunFile file) {
     case RunFile::kScratch: Diagnose(G.CfgName, "the scratch file of an upgrade"); break;
     case RunFile::kNone: break;
   }
+}
+
+void DiagnoseShortLegacyFile(int found, int layout) {
+  Diagnose(G.CfgName, "no version header, so taken as a legacy file, but it has ", Digits(found),
+           found == 1 ? " line" : " lines", " where the legacy layout has ", Digits(layout),
+           "; the missing lines are taken as empty");
 }
 
 void DiagnoseUnknownSection(std::string_view header) {

@@ -25,6 +25,9 @@ void DiagnoseOpenFailure(int error);
 void DiagnoseNotOption(unsigned char stop, std::size_t length);
 // The option file's name is `file`'s, which is never upgraded.
 void DiagnoseRunFile(RunFile file);
+// A file without a header, taken as a legacy file, has `found` lines where
+// the legacy layout has `layout`.
+void DiagnoseShortLegacyFile(int found, int layout);
 // The keyed upgrade met `header`, which no handler knows.
 void DiagnoseUnknownSection(std::string_view header);
 // The runtime error `error` at `loc`: the file of that step and the cause.
@@ -43,6 +46,7 @@ inline void NoteLayout(Layout) {}
 inline void DiagnoseOpenFailure(int) {}
 inline void DiagnoseNotOption(unsigned char, std::size_t) {}
 inline void DiagnoseRunFile(RunFile) {}
+inline void DiagnoseShortLegacyFile(int, int) {}
 inline void DiagnoseUnknownSection(std::string_view) {}
 inline void DiagnoseCompanionNotRead(std::string_view, Loc, int) {}
 #endif
