@@ -127,5 +127,6 @@ void UpgradeName(std::string_view argument) {
   RecogniseLayout();
   if (!G.IsV24) UpgradeLegacy();  // whatever else its first line held
   UpgradeKeyed();
+  DiagnoseReplacedLink();
   EndRun(0);
 }

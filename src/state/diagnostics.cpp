@@ -167,6 +167,12 @@ void DiagnoseShortLegacyFile(int found, int layout) {
            "; the missing lines are taken as empty");
 }
 
+void DiagnoseReplacedLink() {
+  if (!host::Current().OptionFileIsLink()) return;
+  Diagnose(G.CfgName, "a symbolic link: the link is kept as ", ShownName(KeptFileName()),
+           " and the new file takes its place; the file it points to is unchanged");
+}
+
 void DiagnoseUnknownSection(std::string_view header) {
   Diagnose(G.CfgName, "not converted: no version knows the section header ", header,
            " (misspelt?)");

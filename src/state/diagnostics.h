@@ -28,6 +28,9 @@ void DiagnoseRunFile(RunFile file);
 // A file without a header, taken as a legacy file, has `found` lines where
 // the legacy layout has `layout`.
 void DiagnoseShortLegacyFile(int found, int layout);
+// The run has completed: where the option file was a symbolic link, the
+// link is what became NAME.OLD.
+void DiagnoseReplacedLink();
 // The keyed upgrade met `header`, which no handler knows.
 void DiagnoseUnknownSection(std::string_view header);
 // The runtime error `error` at `loc`: the file of that step and the cause.
@@ -47,6 +50,7 @@ inline void DiagnoseOpenFailure(int) {}
 inline void DiagnoseNotOption(unsigned char, std::size_t) {}
 inline void DiagnoseRunFile(RunFile) {}
 inline void DiagnoseShortLegacyFile(int, int) {}
+inline void DiagnoseReplacedLink() {}
 inline void DiagnoseUnknownSection(std::string_view) {}
 inline void DiagnoseCompanionNotRead(std::string_view, Loc, int) {}
 #endif

@@ -94,6 +94,44 @@ TEST_F(Names, TheFilesARunKeepsAreNeverTakenAsTheOptionFile) {
   }
 }
 
+// A symbolic link as the option file: the link is what is kept as NAME.OLD,
+// the new file a plain file in its place, the file it points to unchanged;
+// standard error says so, and the dry run as the real run would, while a
+// new file written elsewhere moves nothing and says nothing of it.
+TEST_F(Names, ALinkAsTheOptionFileIsKeptAsTheOldNameAndSaidSo) {
+  const fs::path folder = case_folder::Named("drv-name-default-ext");
+  const std::string input = case_folder::InFile(folder, "MY.CFG");
+  const std::string kSaid =
+      "qm_upgrd: MY.CFG: a symbolic link: the link is kept as MY.OLD and the new file takes its "
+      "place; the file it points to is unchanged\n";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"-n"}, {"-o", "NEW.CFG"}}) {
+    SCOPED_TRACE(options.empty() ? "" : options[0]);
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    WriteBytes(dir.path() / "real" / "MY.CFG", input);
+    fs::create_symlink("real/MY.CFG", dir.path() / "MY.CFG");
+    std::vector<std::string> args = options;
+    args.push_back("MY");
+
+    Outcome outcome = RunBinary(QM_BINARY, args, dir.path());
+
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.out);
+    EXPECT_EQ(options.empty() || options[0] == "-n" ? kSaid : "", outcome.err);
+    EXPECT_EQ(input, ReadBytes(dir.path() / "real" / "MY.CFG"));
+    const fs::path link = dir.path() / (options.empty() ? "MY.OLD" : "MY.CFG");
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ("real/MY.CFG", fs::read_symlink(link).string());
+    if (options.empty()) {
+      EXPECT_FALSE(fs::is_symlink(dir.path() / "MY.CFG"));
+      EXPECT_EQ(case_folder::OutFile(folder, "MY.CFG"), ReadBytes(dir.path() / "MY.CFG"));
+    } else {
+      EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
+    }
+  }
+}
+
 // A folder part longer than DOS allows: a cut would name the decoy beside
 // it, in the parent folder.
 TEST_F(Security, ALongNameIsKeptWholeNotCutIntoAnother) {

@@ -143,7 +143,7 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role) {
   // The run's rights were those of the entry then at the name: another one
   // put there since is not read with them.
   if (rightsTaken_ && posix::IdentityOf(atName) != rightsFrom_) return kAccessDenied;
-  option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid};
+  option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid, S_ISLNK(atName.st_mode)};
   return known_.Remember(leaf, fd, posix::IdentityOf(atName));
 }
 

@@ -57,6 +57,7 @@ class PosixHost final : public Host {
   int CheckCreate(std::string_view name, Handle like) override;
   int CheckChange(std::string_view name) override;
   bool Taken(std::string_view name) override;
+  bool OptionFileIsLink() const override { return option_.link; }
   // The file written elsewhere (-o), and standard error (read_write.cpp).
   int CreateOutput(std::string_view path, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
@@ -72,6 +73,7 @@ class PosixHost final : public Host {
     // written elsewhere (-o), which grants no one more.
     mode_t mode = 0600;
     gid_t group = gid_t(-1);
+    bool link = false;  // its name a symbolic link to it
   };
 
   // The run's folder and names (run_folder.cpp, posix_host.cpp).
