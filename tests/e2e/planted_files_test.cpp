@@ -303,8 +303,8 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
   EXPECT_TRUE(fs::is_empty(rootOnly));
   EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(etc));
   EXPECT_EQ(
-      "qm_upgrd: share/out/NEW.CFG: not written: a symbolic link in the path (out) in a "
-      "folder others can write, not followed\n",
+      "qm_upgrd: share/out/NEW.CFG: a symbolic link in the path (out) in a folder others can "
+      "write, not followed, not written; etc/MY.CFG is unchanged\n",
       run.err);
 
   fs::create_directory_symlink(rootOnly, dir_.path() / "rootlink");

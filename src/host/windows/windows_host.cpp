@@ -374,14 +374,25 @@ int WindowsHost::CheckCreate(std::string_view name, Handle /*like*/) {
 }
 
 int WindowsHost::CreateOutput(std::string_view path, Handle* handle) {
+  reason_.clear();
   std::string name(path);
   HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (file == INVALID_HANDLE_VALUE) {
+    int error = LastError();
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      reason_ = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "a folder" : "already there";
+    return error;
+  }
   Slot slot;
   slot.file = file;
   slot.path = std::move(name);
   return Keep(std::move(slot), handle);
+}
+
+bool WindowsHost::StdoutClosedAtStart() const {
+  return stdout_ == nullptr || stdout_ == INVALID_HANDLE_VALUE;
 }
 
 int WindowsHost::WriteStderr(std::string_view text) {

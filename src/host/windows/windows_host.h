@@ -41,6 +41,7 @@ class WindowsHost final : public Host {
   int CreateOutput(std::string_view path, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
   std::string_view LastReason() const override { return reason_; }
+  bool StdoutClosedAtStart() const override;
 
  private:
   struct Slot {
