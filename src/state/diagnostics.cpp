@@ -194,6 +194,15 @@ void DiagnoseRuntimeError(int error, Loc loc) {
     Diagnose(G.CfgName, CauseOf(error), ", while keeping it as ", ShownName(kept));
     return;
   }
+  // A leftover the host will not remove, at the scratch file's name, before
+  // anything of the run has changed.
+  bool creating = loc == Loc::kCreateScratchLegacy || (loc == Loc::kCreateScratchKeyed && G.IsV24);
+  std::string_view what = host::Current().LastReason();
+  if (creating && error == host::kAccessDenied && !what.empty()) {
+    Diagnose(ScratchFileName(), what, ", which the run leaves as it is; the upgrade of ",
+             ShownName(G.CfgName), " stops here, and nothing of it has changed");
+    return;
+  }
   if (error == kHeapOverflow) {
     Diagnose(G.CfgName, "too many entries in \"[Formats]\" for the memory");
     return;

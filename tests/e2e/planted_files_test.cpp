@@ -236,7 +236,10 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOfAKeyFile) {
   Outcome run = RunBinary(QM_BINARY, {"rootonly/MY"}, dir_.path());
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(rootOnly / "MY.CFG"));
-  EXPECT_EQ(KeyNotRead("rootonly/MY.KEY", "a symbolic link"), run.err);
+  EXPECT_EQ(KeyNotRead("rootonly/MY.KEY", "a symbolic link") +
+                "qm_upgrd: rootonly/MY.CFG: a symbolic link: the link is kept as rootonly/MY.OLD "
+                "and the new file takes its place; the file it points to is unchanged\n",
+            run.err);
 }
 
 // A key file linked to the run's own standard output, a log only root
