@@ -113,9 +113,14 @@ TEST_F(LinuxHost, ALeftoverItRefusesIsToldAsWhatItIs) {
        }},
       {"not a plain file", [](const fs::path& at) { ASSERT_EQ(0, mkfifo(at.c_str(), 0644)); }},
   };
+  // The legacy file here is short, which its first pass says before.
+  const std::string kShort =
+      "qm_upgrd: MY.CFG: no version header, so taken as a legacy file, but it has 2 lines where "
+      "the legacy layout has 26; the missing lines are taken as empty\n";
   for (const auto& leftover : kLeftovers) {
     for (const std::string& input : {kSectioned, kLegacy}) {
       SCOPED_TRACE(leftover.what);
+      const std::string before = input == kLegacy ? kShort : "";
       TempDir dir;
       WriteBytes(dir.path() / "MY.CFG", input);
       WriteBytes(dir.path() / "victim", "precious\r\n");
@@ -125,7 +130,7 @@ TEST_F(LinuxHost, ALeftoverItRefusesIsToldAsWhatItIs) {
 
       EXPECT_EQ(5, outcome.status);
       EXPECT_EQ(kRuntimeError5, outcome.out.substr(0, kRuntimeError5.size()));
-      EXPECT_EQ("qm_upgrd: upgrade.tmp: " + std::string(leftover.what) + kStops, outcome.err);
+      EXPECT_EQ(before + "qm_upgrd: upgrade.tmp: " + leftover.what + kStops, outcome.err);
       EXPECT_EQ(input, ReadBytes(dir.path() / "MY.CFG"));
       EXPECT_EQ("precious\r\n", ReadBytes(dir.path() / "victim"));
       EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
