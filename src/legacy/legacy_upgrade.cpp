@@ -22,7 +22,6 @@ constexpr int kDirectoryLists = 6;   // lines 2 to 7, after the path list
 constexpr int kDriveLine = 8;        // the drive letter of the version 2.3 variant
 constexpr int kTeXProgramLine = 10;  // its drive is the drive letter of 2.1 and 2.2
 constexpr int kDvipsConfigLine = 25;
-constexpr int kPrintModeLine = 26;  // the last
 // "[Names]" 1 to 5 are copied: the editor program, the internal-editor
 // switch, the TeX, previewer and printer programs.
 constexpr int kNamesCopied = 5;
@@ -79,6 +78,7 @@ void ScanLegacyFile() {
   G.HasDvips = !G.DvipsConfig.empty();
 #if defined(QM_OPTIONS)
   if (!AtEof(G.CfgFile)) ++linesFound;  // the print mode, which the second pass reads
+  constexpr int kPrintModeLine = 26;    // the last
   int layoutLines = kPrintModeLine + (G.V23Layout ? 1 : 0);
   if (linesFound < layoutLines) DiagnoseShortLegacyFile(linesFound, layoutLines);
 #endif
