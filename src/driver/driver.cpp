@@ -103,6 +103,9 @@ void RunUpgrade(std::string_view commandTail) {
 }
 
 void UpgradeName(std::string_view argument) {
+#if defined(QM_OPTIONS)
+  SetCutNote(DiagnoseCut);
+#endif
   ResetRunState();
   NoteLayout(Layout::kUnknown);
   NameFiles(argument);

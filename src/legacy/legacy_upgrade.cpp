@@ -47,17 +47,24 @@ int linesFound = 1;
 void ScanNext(bool keep = true) {
 #if defined(QM_OPTIONS)
   if (!AtEof(G.CfgFile)) ++linesFound;
+  G.CfgFile.quiet = true;  // the second pass reads the line again, and tells its cut
 #endif
   if (keep)
     ReadNext();
   else
     SkipLine(G.CfgFile);
+#if defined(QM_OPTIONS)
+  G.CfgFile.quiet = false;
+#endif
 }
 
 // The first pass: the version 2.3 variant, the drive letter and the dvips
 // configuration. It starts after line 1, where recognition stopped.
 void ScanLegacyFile() {
   linesFound = 1;
+#if defined(QM_OPTIONS)
+  G.CfgFile.lines = 1;  // read by recognition
+#endif
   for (int line = 2; line <= kDriveLine; ++line) ScanNext();
   G.V23Layout = G.Line.size() == 1;
   if (G.V23Layout) {

@@ -22,12 +22,16 @@ Bounded<4> Hex(unsigned char byte) {
   return text;
 }
 
-// The decimal digits of a count below 1000.
-Bounded<3> Digits(int count) {
-  Bounded<3> text;
-  if (count >= 100) text.Append(char('0' + count / 100));
-  if (count >= 10) text.Append(char('0' + count / 10 % 10));
-  text.Append(char('0' + count % 10));
+// A count in decimal.
+Bounded<20> Decimal(std::size_t count) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = char('0' + count % 10);
+    count /= 10;
+  } while (count != 0);
+  Bounded<20> text;
+  while (n > 0) text.Append(digits[--n]);
   return text;
 }
 
@@ -162,8 +166,9 @@ void DiagnoseRunFile(RunFile file) {
 }
 
 void DiagnoseShortLegacyFile(int found, int layout) {
-  Diagnose(G.CfgName, "no version header, so taken as a legacy file, but it has ", Digits(found),
-           found == 1 ? " line" : " lines", " where the legacy layout has ", Digits(layout),
+  Diagnose(G.CfgName, "no version header, so taken as a legacy file, but it has ",
+           Decimal(std::size_t(found)), found == 1 ? " line" : " lines",
+           " where the legacy layout has ", Decimal(std::size_t(layout)),
            "; the missing lines are taken as empty");
 }
 
@@ -171,6 +176,14 @@ void DiagnoseReplacedLink() {
   if (!host::Current().OptionFileIsLink()) return;
   Diagnose(G.CfgName, "a symbolic link: the link is kept as ", ShownName(KeptFileName()),
            " and the new file takes its place; the file it points to is unchanged");
+}
+
+void DiagnoseCut(const TextFile& file, std::size_t line, std::size_t length, std::size_t kept) {
+  // The keyed upgrade of a legacy file reads the version 2.4 text the
+  // legacy upgrade wrote, under the option file's name.
+  bool written = !G.IsV24 && (file.loc == Loc::kOpenSectioned || file.loc == Loc::kReopenSectioned);
+  Diagnose(file.name, "line ", Decimal(line), written ? " of its version 2.4 text" : "", " has ",
+           Decimal(length), " characters; only its first ", Decimal(kept), " are kept");
 }
 
 void DiagnoseUnknownSection(std::string_view header) {

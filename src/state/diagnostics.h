@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "textio/location.h"
+#include "textio/text_file.h"
 
 // What the first line of the option file showed.
 enum class Layout : unsigned char { kUnknown, kNotOption, kKeyed, kSectioned, kLegacy };
@@ -31,6 +32,9 @@ void DiagnoseShortLegacyFile(int found, int layout);
 // The run has completed: where the option file was a symbolic link, the
 // link is what became NAME.OLD.
 void DiagnoseReplacedLink();
+// Line `line` of `file`, of `length` characters, was read with the
+// capacity `kept` (a TextFile's cut note).
+void DiagnoseCut(const TextFile& file, std::size_t line, std::size_t length, std::size_t kept);
 // The keyed upgrade met `header`, which no handler knows.
 void DiagnoseUnknownSection(std::string_view header);
 // The runtime error `error` at `loc`: the file of that step and the cause.

@@ -37,6 +37,10 @@ struct TextFile {
   std::size_t len = 0;      // reading: bytes in the buffer
   bool drained = false;     // reading: the host has no more bytes
   std::size_t ctrlZ = 0;    // reading: the first Ctrl-Z from pos on, else len
+#if defined(QM_OPTIONS)
+  std::size_t lines = 0;  // reading: the lines read from the start of the stream
+  bool quiet = false;     // reading: no cut of a line is told
+#endif
   unsigned char buffer[kBufferSize + kBlockSlack] = {};  // with room for a block past the end
 };
 
@@ -73,6 +77,13 @@ void ReadLine(TextFile& file, Bounded<N>& into, std::size_t capacity = N) {
   into.SetSize(size);
 }
 void SkipLine(TextFile& file);
+#if defined(QM_OPTIONS)
+// Told of each line that ReadLine cut: the file, the line's number in the
+// stream, its length and the capacity it was read with. The DOS program and
+// the page's module cut without a word.
+void SetCutNote(void (*note)(const TextFile& file, std::size_t line, std::size_t length,
+                             std::size_t kept));
+#endif
 
 // The next byte; 0x1A when none is left (the position then stays).
 unsigned char ReadChar(TextFile& file);
