@@ -39,9 +39,11 @@ LongString Extend(std::string_view X, std::string_view T) {
   return extended;
 }
 
+#if defined(QM_OPTIONS)
 // The lines of the file the first pass has found, from line 1, which
 // recognition read; the lines past its end read as empty.
 int linesFound = 1;
+#endif
 
 // The next line of the first pass, into Line or skipped.
 void ScanNext(bool keep = true) {
@@ -61,8 +63,8 @@ void ScanNext(bool keep = true) {
 // The first pass: the version 2.3 variant, the drive letter and the dvips
 // configuration. It starts after line 1, where recognition stopped.
 void ScanLegacyFile() {
-  linesFound = 1;
 #if defined(QM_OPTIONS)
+  linesFound = 1;
   G.CfgFile.lines = 1;  // read by recognition
 #endif
   for (int line = 2; line <= kDriveLine; ++line) ScanNext();
