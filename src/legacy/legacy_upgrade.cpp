@@ -33,6 +33,7 @@ void CopyLine() {
 
 // X, a blank when X is not empty, and T, cut at 255 characters.
 LongString Extend(std::string_view X, std::string_view T) {
+  DiagnoseComposedCut(X.size() + (X.empty() ? 0 : 1) + T.size());
   LongString extended = X;
   if (!extended.empty()) extended.Append(' ');
   extended.Append(T);
@@ -106,6 +107,7 @@ void WriteDirectories() {
   Emit("[Directories]");
   ReadNext();
   if (G.HasDvips) {
+    DiagnoseComposedCut(G.Line.size() + 1 + G.DvipsConfig.size());
     G.Line.Append(';');
     G.Line.Append(G.DvipsConfig);
   }
@@ -140,6 +142,7 @@ void WriteTools() {
   ReadLine(G.CfgFile, toolArgs);
   if (!toolArgs.empty()) {
     TranslateDollarMacros(toolArgs);
+    DiagnoseComposedCut(toolProgram.size() + 1 + toolArgs.size());
     toolProgram = Join(toolProgram, " ", toolArgs);  // the blank even alone
   }
   ReadLine(G.CfgFile, toolName);

@@ -178,12 +178,24 @@ void DiagnoseReplacedLink() {
            " and the new file takes its place; the file it points to is unchanged");
 }
 
-void DiagnoseCut(const TextFile& file, std::size_t line, std::size_t length, std::size_t kept) {
+void DiagnoseCut(const TextFile& file, std::size_t length, std::size_t kept) {
+  bool composed = file.mode == TextFile::Mode::kWriting;
+  const TextFile& read = composed ? G.CfgFile : file;
   // The keyed upgrade of a legacy file reads the version 2.4 text the
   // legacy upgrade wrote, under the option file's name.
-  bool written = !G.IsV24 && (file.loc == Loc::kOpenSectioned || file.loc == Loc::kReopenSectioned);
-  Diagnose(file.name, "line ", Decimal(line), written ? " of its version 2.4 text" : "", " has ",
-           Decimal(length), " characters; only its first ", Decimal(kept), " are kept");
+  bool written = !G.IsV24 && (read.loc == Loc::kOpenSectioned || read.loc == Loc::kReopenSectioned);
+  std::string_view of = written ? " of its version 2.4 text" : "";
+  if (composed) {
+    Diagnose(read.name, "line ", Decimal(read.lines), of, " makes a line of ", Decimal(length),
+             " characters in the upgraded file; only its first ", Decimal(kept), " are written");
+  } else {
+    Diagnose(read.name, "line ", Decimal(read.lines), of, " has ", Decimal(length),
+             " characters; only its first ", Decimal(kept), " are kept");
+  }
+}
+
+void DiagnoseComposedCut(std::size_t length) {
+  if (length > LongString::kCapacity) NoteCut(G.TmpFile, length, LongString::kCapacity);
 }
 
 void DiagnoseUnknownSection(std::string_view header) {

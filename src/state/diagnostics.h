@@ -32,9 +32,13 @@ void DiagnoseShortLegacyFile(int found, int layout);
 // The run has completed: where the option file was a symbolic link, the
 // link is what became NAME.OLD.
 void DiagnoseReplacedLink();
-// Line `line` of `file`, of `length` characters, was read with the
-// capacity `kept` (a TextFile's cut note).
-void DiagnoseCut(const TextFile& file, std::size_t line, std::size_t length, std::size_t kept);
+// A line of `length` characters was cut to `kept`: read so from `file`, or
+// composed so for `file`, being written, from the line last read (a
+// TextFile's cut note).
+void DiagnoseCut(const TextFile& file, std::size_t length, std::size_t kept);
+// A value composed from the line last read has `length` characters, and
+// only its first 255 are written.
+void DiagnoseComposedCut(std::size_t length);
 // The keyed upgrade met `header`, which no handler knows.
 void DiagnoseUnknownSection(std::string_view header);
 // The runtime error `error` at `loc`: the file of that step and the cause.
@@ -55,6 +59,7 @@ inline void DiagnoseNotOption(unsigned char, std::size_t) {}
 inline void DiagnoseRunFile(RunFile) {}
 inline void DiagnoseShortLegacyFile(int, int) {}
 inline void DiagnoseReplacedLink() {}
+inline void DiagnoseComposedCut(std::size_t) {}
 inline void DiagnoseUnknownSection(std::string_view) {}
 inline void DiagnoseCompanionNotRead(std::string_view, Loc, int) {}
 #endif

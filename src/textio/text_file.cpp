@@ -45,7 +45,7 @@ void Opened(TextFile& file, TextFile::Mode mode, host::Handle handle, Loc loc) {
 }
 
 #if defined(QM_OPTIONS)
-void (*cutNote)(const TextFile&, std::size_t, std::size_t, std::size_t) = nullptr;
+CutNote cutNote = nullptr;
 #endif
 
 }  // namespace
@@ -107,9 +107,12 @@ void Close(TextFile& file, Loc loc) {
 }
 
 #if defined(QM_OPTIONS)
-void SetCutNote(void (*note)(const TextFile& file, std::size_t line, std::size_t length,
-                             std::size_t kept)) {
+void SetCutNote(CutNote note) {
   cutNote = note;
+}
+
+void NoteCut(const TextFile& file, std::size_t length, std::size_t kept) {
+  if (!file.quiet && cutNote != nullptr) cutNote(file, length, kept);
 }
 #endif
 
@@ -139,8 +142,7 @@ void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacit
 #if defined(QM_OPTIONS)
   ++file.lines;
   // A skipped line keeps nothing, and cuts no value.
-  if (length > capacity && capacity > 0 && !file.quiet && cutNote != nullptr)
-    cutNote(file, file.lines, length, capacity);
+  if (length > capacity && capacity > 0) NoteCut(file, length, capacity);
 #endif
 }
 
