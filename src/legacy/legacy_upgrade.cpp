@@ -33,7 +33,9 @@ void CopyLine() {
 
 // X, a blank when X is not empty, and T, cut at 255 characters.
 LongString Extend(std::string_view X, std::string_view T) {
+#if defined(QM_OPTIONS)
   DiagnoseComposedCut(X.size() + (X.empty() ? 0 : 1) + T.size());
+#endif
   LongString extended = X;
   if (!extended.empty()) extended.Append(' ');
   extended.Append(T);
@@ -47,12 +49,13 @@ int linesFound = 1;
 #endif
 
 // The next line of the first pass, into Line or skipped.
-void ScanNext(bool keep = true) {
+template <bool keep = true>
+void ScanNext() {
 #if defined(QM_OPTIONS)
   if (!AtEof(G.CfgFile)) ++linesFound;
   G.CfgFile.quiet = true;  // the second pass reads the line again, and tells its cut
 #endif
-  if (keep)
+  if constexpr (keep)
     ReadNext();
   else
     SkipLine(G.CfgFile);
@@ -72,7 +75,7 @@ void ScanLegacyFile() {
   G.V23Layout = G.Line.size() == 1;
   if (G.V23Layout) {
     G.DriveLetter = G.Line[0];
-    ScanNext(false);  // the lines below are counted one further down
+    ScanNext<false>();  // the lines below are counted one further down
     WriteMessage(ShownName(G.CfgName), " is assumed to have Quillmar V2.3-config format");
   }
   for (int line = kDriveLine + 1; line <= kTeXProgramLine; ++line) ScanNext();
@@ -80,7 +83,7 @@ void ScanLegacyFile() {
     // The TeX program: its drive, as written.
     G.DriveLetter = G.Line.size() >= 2 && G.Line[1] == ':' ? G.Line[0] : 'C';
   }
-  for (int line = kTeXProgramLine + 1; line < kDvipsConfigLine; ++line) ScanNext(false);
+  for (int line = kTeXProgramLine + 1; line < kDvipsConfigLine; ++line) ScanNext<false>();
 #if defined(QM_OPTIONS)
   if (!AtEof(G.CfgFile)) ++linesFound;
 #endif
