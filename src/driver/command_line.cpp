@@ -179,12 +179,14 @@ void Upgrade(const void* name) {
 // A completed run's new file, from memory to where -o asks for it.
 int WriteOutput(std::string_view output) {
   int error = host::WriteKeptFile(G.CfgName, output);
-  if (error == host::kAccessDenied && output != "-") {
-    Diagnose(output, "not written: already there, or permission denied; give -o a new name");
-  } else if (error != 0 && output == "-") {
+  if (error != 0 && output == "-") {
     Diagnose("standard output", "not written: ", CauseOf(error));
   } else if (error != 0) {
-    Diagnose(output, "not written: ", ReasonOf(error));
+    // An entry at FILE (a file, a folder) is the host's to name.
+    bool there = error == host::kAccessDenied && !Host().LastReason().empty();
+    Diagnose(output, ReasonOf(error), ", not written",
+             there ? "; give -o the name of a new file" : "", "; ", ShownName(G.CfgName),
+             " is unchanged");
   }
   return error;
 }
@@ -315,6 +317,8 @@ int RunCommandLine(int count, const char* const* arguments, bool endAtFirstName)
   }
   if (settings.dryRun && !settings.output.empty())
     return WrongUse("-o", "not with -n, which writes nothing");
+  if (settings.output == "-" && Host().StdoutClosedAtStart())
+    return WrongUse("-o -", "standard output is closed, so the new file would go nowhere");
   bool apart = settings.all && several > 1;
   if (apart && !settings.output.empty())
     return WrongUse("-o", "writes the new file of one name only, not of several with -a");

@@ -2,6 +2,8 @@
 // The upgrade of one option file: naming, opening, recognition, then the two stages.
 #include "driver/driver.h"
 
+#include <cstdint>
+
 #include "driver/help.h"
 #include "keyed/keyed_upgrade.h"
 #include "legacy/legacy_upgrade.h"
@@ -30,6 +32,56 @@ void NameFiles(std::string_view argument) {
   AssignName(G.TmpFile, ScratchFileName());
 }
 
+// Four bytes of a name as one number, its letters in lower case: among the
+// bytes a name can hold, only a letter and the same letter in the other
+// case differ by 0x20 alone. Read whole, past the end of a shorter name.
+std::uint32_t FoldedAt(const char* bytes) {
+  std::uint32_t folded;
+  __builtin_memcpy(&folded, bytes, 4);
+  return folded | 0x20202020u;
+}
+constexpr std::uint32_t Folded(const char (&text)[5]) {
+  return (std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+          std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24) |
+         0x20202020u;
+}
+
+// Which file of another run the option file's name is: the companions and
+// the previous file an upgrade keeps are only ever read or kept, and the
+// scratch file is emptied by the run itself, so none is taken as an option
+// file, whatever it holds. The DOS program, which names one file a process
+// in state that starts as zero, finds zeros past a shorter name or
+// extension, which match none of these, and spends no byte on their
+// lengths; a process that names several compares them, as the bytes there
+// may be an earlier name's.
+RunFile RunFileNamed() {
+#if defined(QM_OPTIONS)
+  if (G.Ext.size() != 4) return RunFile::kNone;
+#endif
+  switch (FoldedAt(G.Ext.storage())) {
+    case Folded(".col"): return RunFile::kColours;
+    case Folded(".key"): return RunFile::kKeys;
+    case Folded(".old"): return RunFile::kKept;
+    case Folded(".tmp"): {
+      // "upgrade": "upgr", then "ade" and the zero after it, or "rade"
+      constexpr std::uint32_t kUpgr = Folded("upgr");
+#if defined(QM_OPTIONS)
+      bool rest = G.Name.size() == 7 && FoldedAt(G.Name.storage() + 3) == Folded("rade");
+#else
+      bool rest = FoldedAt(G.Name.storage() + 4) == Folded("ade ");
+#endif
+      if (rest && FoldedAt(G.Name.storage()) == kUpgr) return RunFile::kScratch;
+      break;
+    }
+  }
+  return RunFile::kNone;
+}
+
+void WriteNotOption() {
+  NoteLayout(Layout::kNotOption);
+  WriteMessage(ShownName(G.CfgName), " is not a Quillmar configuration file.");
+}
+
 // Reads the first line byte by byte up to the first control character or
 // byte above 0x7F, and one byte more after its CR.
 void RecogniseLayout() {
@@ -41,9 +93,8 @@ void RecogniseLayout() {
   } while (c >= 0x20 && c <= 0x7F);
 
   if (c != kCR) {
-    NoteLayout(Layout::kNotOption);
     DiagnoseNotOption(c, header.size());
-    WriteMessage(ShownName(G.CfgName), " is not a Quillmar configuration file.");
+    WriteNotOption();
     Close(G.CfgFile, Loc::kCloseNotOption);
     EndRun(2);
   }
@@ -65,7 +116,7 @@ std::string_view FirstArgument(std::string_view commandTail) {
   while (start < commandTail.size() && IsSeparator(commandTail[start])) ++start;
   std::size_t end = start;
   while (end < commandTail.size() && !IsSeparator(commandTail[end])) ++end;
-  return commandTail.substr(start, end - start);
+  return {commandTail.data() + start, end - start};
 }
 
 void RunUpgrade(std::string_view commandTail) {
@@ -76,9 +127,18 @@ void RunUpgrade(std::string_view commandTail) {
 }
 
 void UpgradeName(std::string_view argument) {
+#if defined(QM_OPTIONS)
+  SetCutNote(DiagnoseCut);
+#endif
   ResetRunState();
   NoteLayout(Layout::kUnknown);
   NameFiles(argument);
+  // Refused before anything is opened, created or renamed.
+  if (RunFile file = RunFileNamed(); file != RunFile::kNone) {
+    DiagnoseRunFile(file);
+    WriteNotOption();
+    EndRun(2);
+  }
 
   // The run works in the option file's folder from here on; failing to
   // open it is failing to open the option file.
@@ -94,5 +154,6 @@ void UpgradeName(std::string_view argument) {
   RecogniseLayout();
   if (!G.IsV24) UpgradeLegacy();  // whatever else its first line held
   UpgradeKeyed();
+  DiagnoseReplacedLink();
   EndRun(0);
 }

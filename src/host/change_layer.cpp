@@ -26,6 +26,10 @@ class ChangeLayer final : public Host {
     return real_.OpenFolder(name, made);
   }
 
+  // The dry run tells what the real run would do to a link; a new file
+  // written elsewhere moves nothing.
+  bool OptionFileIsLink() const override { return ask_ && real_.OptionFileIsLink(); }
+
   int OpenRead(std::string_view name, FileRole role, Handle* handle) override {
     const Entry* entry = Find(name);
     if (entry != nullptr && entry->kind == Kind::kGone) return kFileNotFound;

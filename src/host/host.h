@@ -137,6 +137,16 @@ class Host {
     if (error == 0) Close(handle);
     return error == 0 || error == kAccessDenied;
   }
+  // Whether standard output was closed when the process started (and
+  // stands on nothing since).
+  virtual bool StdoutClosedAtStart() const {
+    return false;
+  }
+  // Whether the option file, as first opened, was reached through a
+  // symbolic link at its name: the run then moves the link, not the file.
+  virtual bool OptionFileIsLink() const {
+    return false;
+  }
   // Creates the file `path`, named as the user typed it, for the new option
   // file written elsewhere: exclusively and never through a link, as the
   // scratch file; an existing file is access denied. Written and closed

@@ -69,8 +69,9 @@ void WriteEnvironmentDefaults() {
 // (standard output stays as it is).
 bool OpenCompanion(std::string_view name, Loc loc) {
   AssignName(G.CfgFile, name);
-  if (OpenGuarded(G.CfgFile, host::FileRole::kCompanion, loc) == 0) return true;
-  DiagnoseCompanionNotRead(name, loc);
+  int error = OpenGuarded(G.CfgFile, host::FileRole::kCompanion, loc);
+  if (error == 0) return true;
+  DiagnoseCompanionNotRead(name, loc, error);
   return false;
 }
 

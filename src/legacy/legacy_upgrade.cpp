@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "state/diagnostics.h"
 #include "state/run_files.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
@@ -32,30 +33,68 @@ void CopyLine() {
 
 // X, a blank when X is not empty, and T, cut at 255 characters.
 LongString Extend(std::string_view X, std::string_view T) {
+#if defined(QM_OPTIONS)
+  DiagnoseComposedCut(X.size() + (X.empty() ? 0 : 1) + T.size());
+#endif
   LongString extended = X;
   if (!extended.empty()) extended.Append(' ');
   extended.Append(T);
   return extended;
 }
 
+#if defined(QM_OPTIONS)
+// The lines of the file the first pass has found, from line 1, which
+// recognition read; the lines past its end read as empty.
+int linesFound = 1;
+#endif
+
+// The next line of the first pass, into Line or skipped.
+template <bool keep = true>
+void ScanNext() {
+#if defined(QM_OPTIONS)
+  if (!AtEof(G.CfgFile)) ++linesFound;
+  G.CfgFile.quiet = true;  // the second pass reads the line again, and tells its cut
+#endif
+  if constexpr (keep)
+    ReadNext();
+  else
+    SkipLine(G.CfgFile);
+#if defined(QM_OPTIONS)
+  G.CfgFile.quiet = false;
+#endif
+}
+
 // The first pass: the version 2.3 variant, the drive letter and the dvips
 // configuration. It starts after line 1, where recognition stopped.
 void ScanLegacyFile() {
-  for (int line = 2; line <= kDriveLine; ++line) ReadNext();
+#if defined(QM_OPTIONS)
+  linesFound = 1;
+  G.CfgFile.lines = 1;  // read by recognition
+#endif
+  for (int line = 2; line <= kDriveLine; ++line) ScanNext();
   G.V23Layout = G.Line.size() == 1;
   if (G.V23Layout) {
     G.DriveLetter = G.Line[0];
-    SkipLine(G.CfgFile);  // the lines below are counted one further down
+    ScanNext<false>();  // the lines below are counted one further down
     WriteMessage(ShownName(G.CfgName), " is assumed to have Quillmar V2.3-config format");
   }
-  for (int line = kDriveLine + 1; line <= kTeXProgramLine; ++line) ReadNext();
+  for (int line = kDriveLine + 1; line <= kTeXProgramLine; ++line) ScanNext();
   if (!G.V23Layout) {
     // The TeX program: its drive, as written.
     G.DriveLetter = G.Line.size() >= 2 && G.Line[1] == ':' ? G.Line[0] : 'C';
   }
-  for (int line = kTeXProgramLine + 1; line < kDvipsConfigLine; ++line) SkipLine(G.CfgFile);
+  for (int line = kTeXProgramLine + 1; line < kDvipsConfigLine; ++line) ScanNext<false>();
+#if defined(QM_OPTIONS)
+  if (!AtEof(G.CfgFile)) ++linesFound;
+#endif
   ReadLine(G.CfgFile, G.DvipsConfig);
   G.HasDvips = !G.DvipsConfig.empty();
+#if defined(QM_OPTIONS)
+  if (!AtEof(G.CfgFile)) ++linesFound;  // the print mode, which the second pass reads
+  constexpr int kPrintModeLine = 26;    // the last
+  int layoutLines = kPrintModeLine + (G.V23Layout ? 1 : 0);
+  if (linesFound < layoutLines) DiagnoseShortLegacyFile(linesFound, layoutLines);
+#endif
 }
 
 // The second pass reads the legacy file again from its start and writes the
@@ -71,6 +110,7 @@ void WriteDirectories() {
   Emit("[Directories]");
   ReadNext();
   if (G.HasDvips) {
+    DiagnoseComposedCut(G.Line.size() + 1 + G.DvipsConfig.size());
     G.Line.Append(';');
     G.Line.Append(G.DvipsConfig);
   }
@@ -105,6 +145,7 @@ void WriteTools() {
   ReadLine(G.CfgFile, toolArgs);
   if (!toolArgs.empty()) {
     TranslateDollarMacros(toolArgs);
+    DiagnoseComposedCut(toolProgram.size() + 1 + toolArgs.size());
     toolProgram = Join(toolProgram, " ", toolArgs);  // the blank even alone
   }
   ReadLine(G.CfgFile, toolName);

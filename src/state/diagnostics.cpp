@@ -22,6 +22,19 @@ Bounded<4> Hex(unsigned char byte) {
   return text;
 }
 
+// A count in decimal.
+Bounded<20> Decimal(std::size_t count) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = char('0' + count % 10);
+    count /= 10;
+  } while (count != 0);
+  Bounded<20> text;
+  while (n > 0) text.Append(digits[--n]);
+  return text;
+}
+
 // Which file a step of the run works on, and what it does with it.
 enum class Of : unsigned char { kOption, kScratch, kColour, kKey, kFolder, kStdout };
 struct Step {
@@ -107,10 +120,13 @@ void DiagnoseOpenFailure(int error) {
   Diagnose(G.CfgName, ReasonOf(error));
 }
 
-void DiagnoseCompanionNotRead(std::string_view name, Loc loc) {
-  std::string_view reason = host::Current().LastReason();
+void DiagnoseCompanionNotRead(std::string_view name, Loc loc, int error) {
   std::string_view defaults = loc == Loc::kOpenColourFile ? "colours" : "key macros";
-  if (!reason.empty()) Diagnose(name, reason, ", not read; the default ", defaults, " are used");
+  std::string_view reason = host::Current().LastReason();
+  if (!reason.empty())
+    Diagnose(name, reason, ", not read; the default ", defaults, " are used");
+  else if (error == host::kFileNotFound)
+    Diagnose(name, "not found; the default ", defaults, " are used");
 }
 
 void DiagnoseNotOption(unsigned char stop, std::size_t length) {
@@ -127,6 +143,59 @@ void DiagnoseNotOption(unsigned char stop, std::size_t length) {
   } else {
     Diagnose(G.CfgName, what, "its first line holds the byte ", Hex(stop), ", above 127");
   }
+}
+
+void DiagnoseRunFile(RunFile file) {
+  PathString owner = G.Dir.view();
+  owner.Append(G.Name);
+  owner.Append(".CFG");
+  constexpr std::string_view kOnlyRead = ", read by its upgrade and never upgraded itself";
+  switch (file) {
+    case RunFile::kColours:
+      Diagnose(G.CfgName, "the colours of ", ShownName(owner), kOnlyRead);
+      break;
+    case RunFile::kKeys:
+      Diagnose(G.CfgName, "the key macros of ", ShownName(owner), kOnlyRead);
+      break;
+    case RunFile::kKept:
+      Diagnose(G.CfgName, "the previous file kept by an upgrade, to be copied to a new name first");
+      break;
+    case RunFile::kScratch: Diagnose(G.CfgName, "the scratch file of an upgrade"); break;
+    case RunFile::kNone: break;
+  }
+}
+
+void DiagnoseShortLegacyFile(int found, int layout) {
+  Diagnose(G.CfgName, "no version header, so taken as a legacy file, but it has ",
+           Decimal(std::size_t(found)), found == 1 ? " line" : " lines",
+           " where the legacy layout has ", Decimal(std::size_t(layout)),
+           "; the missing lines are taken as empty");
+}
+
+void DiagnoseReplacedLink() {
+  if (!host::Current().OptionFileIsLink()) return;
+  Diagnose(G.CfgName, "a symbolic link: the link is kept as ", ShownName(KeptFileName()),
+           " and the new file takes its place; the file it points to is unchanged");
+}
+
+void DiagnoseCut(const TextFile& file, std::size_t length, std::size_t kept) {
+  bool composed = file.mode == TextFile::Mode::kWriting;
+  const TextFile& read = composed ? G.CfgFile : file;
+  // The keyed upgrade of a legacy file reads the version 2.4 text the
+  // legacy upgrade wrote, under the option file's name.
+  bool written = !G.IsV24 && (read.loc == Loc::kOpenSectioned || read.loc == Loc::kReopenSectioned);
+  std::string_view of = written ? " of its version 2.4 text" : "";
+  if (composed) {
+    Diagnose(read.name, "line ", Decimal(read.lines), of, " makes a line of ", Decimal(length),
+             " characters in the upgraded file; only its first ", Decimal(kept), " are written");
+  } else {
+    Diagnose(read.name, "line ", Decimal(read.lines), of, " has ", Decimal(length),
+             " characters; only its first ", Decimal(kept), " are kept");
+  }
+}
+
+void DiagnoseComposedCut(std::size_t length) {
+  if (length > LongString::kCapacity) NoteCut(G.TmpFile, length, LongString::kCapacity);
 }
 
 void DiagnoseUnknownSection(std::string_view header) {
@@ -148,6 +217,15 @@ void DiagnoseRuntimeError(int error, Loc loc) {
   }
   if (keeping) {
     Diagnose(G.CfgName, CauseOf(error), ", while keeping it as ", ShownName(kept));
+    return;
+  }
+  // A leftover the host will not remove, at the scratch file's name, before
+  // anything of the run has changed.
+  bool creating = loc == Loc::kCreateScratchLegacy || (loc == Loc::kCreateScratchKeyed && G.IsV24);
+  std::string_view what = host::Current().LastReason();
+  if (creating && error == host::kAccessDenied && !what.empty()) {
+    Diagnose(ScratchFileName(), what, ", which the run leaves as it is; the upgrade of ",
+             ShownName(G.CfgName), " stops here, and nothing of it has changed");
     return;
   }
   if (error == kHeapOverflow) {

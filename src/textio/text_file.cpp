@@ -38,7 +38,15 @@ void Opened(TextFile& file, TextFile::Mode mode, host::Handle handle, Loc loc) {
   file.loc = loc;
   file.pos = file.len = file.ctrlZ = 0;
   file.drained = false;
+#if defined(QM_OPTIONS)
+  file.lines = 0;
+  file.quiet = false;
+#endif
 }
+
+#if defined(QM_OPTIONS)
+CutNote cutNote = nullptr;
+#endif
 
 }  // namespace
 
@@ -98,8 +106,21 @@ void Close(TextFile& file, Loc loc) {
   if (error != 0) Abort(error, loc);
 }
 
+#if defined(QM_OPTIONS)
+void SetCutNote(CutNote note) {
+  cutNote = note;
+}
+
+void NoteCut(const TextFile& file, std::size_t length, std::size_t kept) {
+  if (!file.quiet && cutNote != nullptr) cutNote(file, length, kept);
+}
+#endif
+
 void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacity) {
   std::size_t n = 0;
+#if defined(QM_OPTIONS)
+  std::size_t length = 0;
+#endif
   // A buffer's worth at a time: the bytes before the first CR or Ctrl-Z
   // belong to the line, and those past the capacity are skipped.
   while (HasByte(file)) {
@@ -107,6 +128,9 @@ void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacit
     std::size_t span = ScanLine(file.buffer + file.pos, left, into + n, capacity - n);
     n += span < capacity - n ? span : capacity - n;
     file.pos += span;
+#if defined(QM_OPTIONS)
+    length += span;
+#endif
     if (span < left) {  // the CR, and an LF right after it
       ++file.pos;
       if (HasByte(file) && file.buffer[file.pos] == kLF) ++file.pos;
@@ -115,6 +139,11 @@ void ReadLine(TextFile& file, char* into, std::size_t* size, std::size_t capacit
     if (file.pos < file.len) break;  // a Ctrl-Z, which stays where it is
   }
   *size = n;
+#if defined(QM_OPTIONS)
+  ++file.lines;
+  // A skipped line keeps nothing, and cuts no value.
+  if (length > capacity && capacity > 0) NoteCut(file, length, capacity);
+#endif
 }
 
 void SkipLine(TextFile& file) {

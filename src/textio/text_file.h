@@ -37,6 +37,10 @@ struct TextFile {
   std::size_t len = 0;      // reading: bytes in the buffer
   bool drained = false;     // reading: the host has no more bytes
   std::size_t ctrlZ = 0;    // reading: the first Ctrl-Z from pos on, else len
+#if defined(QM_OPTIONS)
+  std::size_t lines = 0;  // reading: the lines read from the start of the stream
+  bool quiet = false;     // reading: no cut of a line is told
+#endif
   unsigned char buffer[kBufferSize + kBlockSlack] = {};  // with room for a block past the end
 };
 
@@ -73,6 +77,15 @@ void ReadLine(TextFile& file, Bounded<N>& into, std::size_t capacity = N) {
   into.SetSize(size);
 }
 void SkipLine(TextFile& file);
+#if defined(QM_OPTIONS)
+// Told of each line that ReadLine cut (`file` being read, its `lines` the
+// line's number) or that WriteLine cut (`file` being written): its length
+// and the capacity it was cut to. The DOS program and the page's module
+// cut without a word.
+using CutNote = void (*)(const TextFile& file, std::size_t length, std::size_t kept);
+void SetCutNote(CutNote note);
+void NoteCut(const TextFile& file, std::size_t length, std::size_t kept);
+#endif
 
 // The next byte; 0x1A when none is left (the position then stays).
 unsigned char ReadChar(TextFile& file);
@@ -116,6 +129,10 @@ void WritePart(TextFile& file, const Bounded<N>& part, std::size_t& room) {
 // to the buffer, with no joined copy.
 template <typename... Parts>
 void WriteLine(TextFile& file, const Parts&... parts) {
+#if defined(QM_OPTIONS)
+  std::size_t length = (std::string_view(parts).size() + ... + 0);
+  if (length > LongString::kCapacity) NoteCut(file, length, LongString::kCapacity);
+#endif
   [[maybe_unused]] std::size_t room = LongString::kCapacity;
   (WritePart(file, parts, room), ...);
   Write(file, "\r\n");

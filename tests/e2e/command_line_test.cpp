@@ -231,8 +231,18 @@ TEST(OutputElsewhere, OnStandardOutputIsTheRealRunsNewFile) {
     Ran elsewhere = RunOn(folder, {"--output", "-"});
     EXPECT_EQ(0, elsewhere.outcome.status);
     EXPECT_EQ(real.tree.at(made[0]), elsewhere.outcome.out);
-    // The messages of the run, on standard error instead.
-    EXPECT_EQ(real.outcome.out + real.outcome.err, elsewhere.outcome.err);
+    // The messages of the run, on standard error instead, among the lines
+    // that say more ("qm_upgrd: "), which are the real run's.
+    std::string messages, diagnostics;
+    for (std::size_t at = 0; at < elsewhere.outcome.err.size();) {
+      std::size_t end = elsewhere.outcome.err.find('\n', at);
+      end = end == std::string::npos ? elsewhere.outcome.err.size() : end + 1;
+      const std::string line = elsewhere.outcome.err.substr(at, end - at);
+      (line.rfind("qm_upgrd: ", 0) == 0 ? diagnostics : messages) += line;
+      at = end;
+    }
+    EXPECT_EQ(real.outcome.out, messages);
+    EXPECT_EQ(real.outcome.err, diagnostics);
     EXPECT_EQ(laid, elsewhere.tree);
     ++compared;
   }

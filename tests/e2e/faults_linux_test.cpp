@@ -294,8 +294,9 @@ TEST_P(CompanionFault, LeavesTheKeyFileUnread) {
   EXPECT_EQ(ReadBytes(without / "stdout"), outcome.out);
   EXPECT_EQ(ReadBytes(without / "out/MY.CFG"), ReadBytes(dir_.path() / "MY.CFG"));
   // Refused for the failure itself: what the look would have found is
-  // unknown, so no reason about the file is given.
-  EXPECT_EQ("", outcome.err);
+  // unknown, so no reason about the key file is given; the colour file is
+  // missing.
+  EXPECT_EQ("qm_upgrd: MY.COL: not found; the default colours are used\n", outcome.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompanionFault,

@@ -195,5 +195,28 @@ TEST_F(Planted, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
   }
 }
 
+// -o - with standard output closed at the start would write the new file
+// to nothing and end with 0: a wrong use of -o, refused before anything is
+// opened. With standard output open on nothing that reads it, it is the
+// user's choice.
+TEST_F(Planted, OutputToAClosedStandardOutputIsRefused) {
+  TempDir dir;
+  LayCase(kLegacy, dir.path());
+  const Files laid = Tree(dir.path());
+  Outcome run = RunBinary("/bin/sh", {"-c", "exec \"$0\" \"$@\" >&-", QM_BINARY, "-o", "-", "MY"},
+                          dir.path());
+  EXPECT_EQ(64, run.status);
+  EXPECT_EQ(
+      "qm_upgrd: -o -: standard output is closed, so the new file would go nowhere; qm_upgrd "
+      "--help lists the options\n",
+      run.err);
+  EXPECT_EQ(laid, Tree(dir.path()));
+
+  Outcome open = RunBinary(
+      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/null", QM_BINARY, "-o", "-", "MY"}, dir.path());
+  EXPECT_EQ(0, open.status) << open.err;
+  EXPECT_EQ(laid, Tree(dir.path()));
+}
+
 }  // namespace
 }  // namespace e2e

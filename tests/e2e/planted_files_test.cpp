@@ -36,8 +36,12 @@ namespace {
 const std::string kSectionedFile = "[Quillmar V2.4]\r\n[Mouse]\r\n8\r\n0\r\n";
 const std::string kSecret = "secret line\r\n";
 
+// What a legacy run without a colour file says, NAME.COL beside the key
+// file `name` missing, and the key file refused for `why`.
 std::string KeyNotRead(const std::string& name, const std::string& why) {
-  return "qm_upgrd: " + name + ": " + why + ", not read; the default key macros are used\n";
+  const std::string colours = name.substr(0, name.size() - 3) + "COL";
+  return "qm_upgrd: " + colours + ": not found; the default colours are used\n" +
+         "qm_upgrd: " + name + ": " + why + ", not read; the default key macros are used\n";
 }
 
 // A plain key file of the option file's owner beside it is read as ever.
@@ -238,7 +242,10 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOfAKeyFile) {
   Outcome run = RunBinary(QM_BINARY, {"rootonly/MY"}, dir_.path());
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(rootOnly / "MY.CFG"));
-  EXPECT_EQ(KeyNotRead("rootonly/MY.KEY", "a symbolic link"), run.err);
+  EXPECT_EQ(KeyNotRead("rootonly/MY.KEY", "a symbolic link") +
+                "qm_upgrd: rootonly/MY.CFG: a symbolic link: the link is kept as rootonly/MY.OLD "
+                "and the new file takes its place; the file it points to is unchanged\n",
+            run.err);
 }
 
 // A key file linked to the run's own standard output, a log only root
@@ -305,8 +312,8 @@ TEST_F(PlantedByAnother, RootFollowsNoLinkOthersPutOnTheWayToTheOutputFile) {
   EXPECT_TRUE(fs::is_empty(rootOnly));
   EXPECT_EQ((std::map<std::string, std::string>{{"MY.CFG", kSectionedFile}}), Tree(etc));
   EXPECT_EQ(
-      "qm_upgrd: share/out/NEW.CFG: not written: a symbolic link in the path (out) in a "
-      "folder others can write, not followed\n",
+      "qm_upgrd: share/out/NEW.CFG: a symbolic link in the path (out) in a folder others can "
+      "write, not followed, not written; etc/MY.CFG is unchanged\n",
       run.err);
 
   fs::create_directory_symlink(rootOnly, dir_.path() / "rootlink");

@@ -96,8 +96,10 @@ TEST_F(OwnersRights, RootsGroupIsNotKeptWhileActingAsTheOwner) {
 
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
-  EXPECT_EQ("qm_upgrd: home/MY.KEY: permission denied, not read; the default key macros are used\n",
-            outcome.err);
+  EXPECT_EQ(
+      "qm_upgrd: home/MY.COL: not found; the default colours are used\n"
+      "qm_upgrd: home/MY.KEY: permission denied, not read; the default key macros are used\n",
+      outcome.err);
 }
 
 // The owner's supplementary groups are theirs while root acts as them: a key
@@ -112,7 +114,11 @@ TEST_F(OwnersRights, TheOwnersSupplementaryGroupsAreKept) {
 
   EXPECT_EQ(0, outcome.status);
   EXPECT_EQ(Expected("leg-key-twelve-lines", "out/MY.CFG"), ReadBytes(home / "MY.CFG"));
-  EXPECT_EQ("", outcome.err);
+  EXPECT_EQ(
+      "qm_upgrd: home/MY.CFG: no version header, so taken as a legacy file, but it has 1 line "
+      "where the legacy layout has 26; the missing lines are taken as empty\n"
+      "qm_upgrd: home/MY.COL: not found; the default colours are used\n",
+      outcome.err);
 }
 
 // An owner the system has no passwd entry for (a file of a removed user, or

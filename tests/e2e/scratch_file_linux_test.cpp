@@ -94,6 +94,10 @@ TEST_F(WithUsers, AThirdUsersLeftoverIsRefusedWithNothingChanged) {
 
       EXPECT_EQ(5, outcome.status);
       EXPECT_EQ("Runtime error 005 at ", outcome.out.substr(0, 21));
+      EXPECT_EQ(
+          "qm_upgrd: upgrade.tmp: another user's file, which the run leaves as it is; the "
+          "upgrade of MY.CFG stops here, and nothing of it has changed\n",
+          outcome.err);
       EXPECT_EQ((std::map<std::string, std::string>{
                     {"MY.CFG", case_folder::InFile(case_folder::Named(kSectioned), "MY.CFG")},
                     {"upgrade.tmp", "a third user's\r\n"}}),

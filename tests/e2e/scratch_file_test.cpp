@@ -3,7 +3,8 @@
 // cannot hold it (the scratch-* case folders hold the rest): the option file
 // as a hard link of it is refused and never emptied, a symbolic link at its
 // name is refused with its target kept, a named pipe there is refused at
-// once, a read-only one stops the run with nothing changed, a leftover
+// once, a read-only one stops the run with nothing changed, each refused
+// one is told as what it is on standard error, a leftover
 // someone opened before the run reaches nothing of it, and a hard link raced
 // in at its name is never written. What needs Linux users and modes of its
 // own is held by scratch_file_linux_test.cpp.
@@ -86,6 +87,53 @@ TEST(ScratchFile, ALinkAtItsNameIsRefusedAndItsTargetKept) {
       std::map<std::string, std::string> expected = {
           {"MY.CFG", input}, {"victim", "precious\r\n"}, {"upgrade.tmp", link.scratch}};
       EXPECT_EQ(expected, Tree(dir.path()));
+    }
+  }
+}
+
+// A leftover at the scratch name that the run will not remove, in either
+// layout: standard error says what it is, whose upgrade it stops, and that
+// nothing of it changed.
+TEST_F(LinuxHost, ALeftoverItRefusesIsToldAsWhatItIs) {
+  const std::string kStops =
+      ", which the run leaves as it is; the upgrade of MY.CFG stops here, and nothing of it has "
+      "changed\n";
+  const struct {
+    const char* what;
+    void (*lay)(const fs::path& scratch);
+  } kLeftovers[] = {
+      {"a symbolic link", [](const fs::path& at) { fs::create_symlink("victim", at); }},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+      {"a file with another name too",
+       [](const fs::path& at) { fs::create_hard_link(at.parent_path() / "victim", at); }},
+      {"a read-only file",
+       [](const fs::path& at) {
+         WriteBytes(at, "kept\r\n");
+         fs::permissions(at, fs::perms::owner_read);
+       }},
+      {"not a plain file", [](const fs::path& at) { ASSERT_EQ(0, mkfifo(at.c_str(), 0644)); }},
+  };
+  // The legacy file here is short, which its first pass says before.
+  const std::string kShort =
+      "qm_upgrd: MY.CFG: no version header, so taken as a legacy file, but it has 2 lines where "
+      "the legacy layout has 26; the missing lines are taken as empty\n";
+  for (const auto& leftover : kLeftovers) {
+    for (const std::string& input : {kSectioned, kLegacy}) {
+      SCOPED_TRACE(leftover.what);
+      const std::string before = input == kLegacy ? kShort : "";
+      TempDir dir;
+      WriteBytes(dir.path() / "MY.CFG", input);
+      WriteBytes(dir.path() / "victim", "precious\r\n");
+      leftover.lay(dir.path() / "upgrade.tmp");
+
+      Outcome outcome = RunBinary(QM_BINARY, {"MY"}, dir.path());
+
+      EXPECT_EQ(5, outcome.status);
+      EXPECT_EQ(kRuntimeError5, outcome.out.substr(0, kRuntimeError5.size()));
+      EXPECT_EQ(before + "qm_upgrd: upgrade.tmp: " + leftover.what + kStops, outcome.err);
+      EXPECT_EQ(input, ReadBytes(dir.path() / "MY.CFG"));
+      EXPECT_EQ("precious\r\n", ReadBytes(dir.path() / "victim"));
+      EXPECT_FALSE(fs::exists(dir.path() / "MY.OLD"));
     }
   }
 }

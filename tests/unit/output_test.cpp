@@ -54,7 +54,7 @@ TEST(InProcess, NoArgumentShowsUsage) {
 
 // A companion file the host refuses to read is a missing one, with the same
 // output and files, and one line on standard error for each, naming it and
-// the host's reason; a missing one says nothing.
+// the host's reason; a missing one says it is not found.
 TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
   const std::filesystem::path folder = case_folder::Named("leg-v22-companions");
   MemoryHost missing, refused;
@@ -65,7 +65,10 @@ TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
   EXPECT_EQ(0, RunInProcess(missing, "MY"));
   EXPECT_EQ(0, RunInProcess(refused, "MY"));
 
-  EXPECT_EQ("", missing.err);
+  EXPECT_EQ(
+      "MY.COL: not found; the default colours are used\n"
+      "MY.KEY: not found; the default key macros are used\n",
+      missing.err);
   EXPECT_EQ(
       "MY.COL: a symbolic link, not read; the default colours are used\n"
       "MY.KEY: owned by another user, not read; the default key macros are used\n",
@@ -73,6 +76,27 @@ TEST(InProcess, ACompanionFileRefusedIsMissingAndSaysWhy) {
   EXPECT_EQ(missing.out, refused.out);
   EXPECT_EQ(missing.files["MY.CFG"], refused.files["MY.CFG"]);
   EXPECT_EQ(missing.files["MY.OLD"], refused.files["MY.OLD"]);
+}
+
+// A legacy TeX argument line of 253 characters: extended by its suffix it
+// is cut at 255 in the version 2.4 text, and that line, read back into an
+// argument list of 79, is cut again; each cut names its line and length.
+TEST(InProcess, EachCutOfALegacyValueSaysWhichLine) {
+  std::string legacy = "D:\\ZELTA\\BIN\r\n";
+  for (int line = 2; line <= 26; ++line)
+    legacy += (line == 20 ? std::string(253, 'a') : std::string()) + "\r\n";
+  MemoryHost host;
+  host.files["MY.CFG"] = legacy;
+
+  EXPECT_EQ(0, RunInProcess(host, "MY"));
+
+  EXPECT_EQ(
+      "MY.CFG: line 20 makes a line of 262 characters in the upgraded file; only its first 255 "
+      "are written\n"
+      "MY.COL: not found; the default colours are used\n"
+      "MY.KEY: not found; the default key macros are used\n"
+      "MY.CFG: line 29 of its version 2.4 text has 255 characters; only its first 79 are kept\n",
+      host.err);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 namespace host {
 
 int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
+  reason_.clear();
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
   posix::OpenFiles::Written* slot = open_.FreeWriting();
@@ -112,12 +113,17 @@ int PosixHost::ExamineAtName(const std::string& leaf, const struct stat* model,
     target->clear();
     return 0;
   }
-  if (known_.Find(*target) != nullptr) return kAccessDenied;
+  if (known_.Find(*target) != nullptr) {
+    reason_ = "a file the run reads";
+    return kAccessDenied;
+  }
   if (model == nullptr) return 0;
-  return posix::ExamineLeftover(found, *model, open_.ReadingNow(), posix::OpenFiles::kMaxReading);
+  return posix::ExamineLeftover(found, *model, open_.ReadingNow(), posix::OpenFiles::kMaxReading,
+                                &reason_);
 }
 
 int PosixHost::CheckCreate(std::string_view name, Handle like) {
+  reason_.clear();
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
   struct stat model;

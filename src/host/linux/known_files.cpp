@@ -124,6 +124,7 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role,
   if (role == FileRole::kCompanion) return posix::CheckCompanion(fd, entry, Readers(), &reason_);
   // Only a plain file is read: a named pipe, a device, a socket or a
   // folder counts as a file that cannot be opened.
+  if (S_ISDIR(st.st_mode)) reason_ = "a folder, not an option file";
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
   if (const posix::Known* known = known_.Find(leaf))
     return known->file == posix::IdentityOf(st) ? 0 : kAccessDenied;
@@ -140,7 +141,7 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role,
   // The run's rights were those of the entry then at the name: another one
   // put there since is not read with them.
   if (rightsTaken_ && posix::IdentityOf(atName) != rightsFrom_) return kAccessDenied;
-  option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid, {}};
+  option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid, {}, S_ISLNK(atName.st_mode)};
   return known_.Remember(leaf, fd, posix::IdentityOf(atName));
 }
 

@@ -23,7 +23,7 @@ extern "C" void OnBreak(int) {
   _exit(255);
 }
 
-PosixHost::PosixHost() : startRefusal_(posix::StartProcess()) {
+PosixHost::PosixHost() : startRefusal_(posix::StartProcess(&stdoutClosed_)) {
   struct sigaction action = {};
   action.sa_handler = OnBreak;
   sigemptyset(&action.sa_mask);

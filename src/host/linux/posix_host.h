@@ -58,6 +58,8 @@ class PosixHost final : public Host {
   int CheckCreate(std::string_view name, Handle like) override;
   int CheckChange(std::string_view name) override;
   bool Taken(std::string_view name) override;
+  bool OptionFileIsLink() const override { return option_.link; }
+  bool StdoutClosedAtStart() const override { return stdoutClosed_; }
   // The file written elsewhere (-o), and standard error (read_write.cpp).
   int CreateOutput(std::string_view path, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
@@ -76,7 +78,8 @@ class PosixHost final : public Host {
     // written elsewhere (-o), which grants no one more.
     mode_t mode = 0600;
     gid_t group = gid_t(-1);
-    std::string name;  // as a message shows it, once opened
+    std::string name;   // as a message shows it, once opened
+    bool link = false;  // its name a symbolic link to it
   };
 
   // The run's folder and names (run_folder.cpp, posix_host.cpp).
@@ -102,8 +105,9 @@ class PosixHost final : public Host {
   // like, a leftover that may not be removed (ExamineLeftover).
   int ExamineAtName(const std::string& leaf, const struct stat* model, std::string* target);
 
-  std::string startRefusal_;  // why the process must not run, from its start
-  std::string reason_;        // the last refusal's reason
+  bool stdoutClosed_ = false;  // standard output closed at the start, set before the next
+  std::string startRefusal_;   // why the process must not run, from its start
+  std::string reason_;         // the last refusal's reason
   posix::RunFolder folder_;
   OptionFile option_;
   bool rightsTaken_ = false;  // the owner's, from the entry `rightsFrom_`

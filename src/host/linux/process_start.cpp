@@ -15,9 +15,10 @@ namespace host::posix {
 
 namespace {
 
-void OpenClosedStandardDescriptors() {
+void OpenClosedStandardDescriptors(bool* stdoutClosed) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0) continue;
+    if (fd == STDOUT_FILENO) *stdoutClosed = true;
     // The lowest free number is this one, as those below it are open.
     int opened = open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != fd) close(opened);
@@ -59,8 +60,8 @@ bool HoldsFileCapabilities() {
   return false;
 }
 
-std::string StartProcess() {
-  OpenClosedStandardDescriptors();
+std::string StartProcess(bool* stdoutClosed) {
+  OpenClosedStandardDescriptors(stdoutClosed);
   signal(SIGXFSZ, SIG_IGN);
   // Root's run keeps its own rule: the owner's rights in a folder others
   // can write, and then no capability at all.

@@ -12,8 +12,9 @@ namespace host::posix {
 // and drops every capability of a process that is not root but holds one
 // that overrides file permissions or ownership. Gives the reason the run
 // must not go on (a start set-user-ID or set-group-ID, or one the kernel
-// marks secure), or empty.
-std::string StartProcess();
+// marks secure), or empty. `*stdoutClosed` is set when standard output was
+// one of those closed.
+std::string StartProcess(bool* stdoutClosed);
 
 // Whether the process holds, in its effective or permitted set, any
 // capability that overrides file permissions or ownership.

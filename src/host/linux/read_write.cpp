@@ -170,13 +170,21 @@ int PosixHost::CreateOutput(std::string_view path, Handle* handle) {
   std::string folder = slash == std::string::npos ? "" : name.substr(0, slash == 0 ? 1 : slash);
   std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
   int at = -1;
+  // A folder on the way that is missing is path not found, as for the
+  // option file.
   if (int error = posix::WalkToFolder(folder, geteuid() == 0, &at, &reason_, true); error != 0)
-    return error;
+    return error == kFileNotFound ? kPathNotFound : error;
   // "dir/" names the folder itself, which exists. Its owner's alone until
   // its permissions are set, before a byte is written.
-  int fd = openat(at, leaf.empty() ? "." : leaf.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  const char* at_name = leaf.empty() ? "." : leaf.c_str();
+  int fd =
+      openat(at, at_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
   int error = fd < 0 ? errno : 0;
+  struct stat there;
+  if (error == EEXIST || error == EISDIR)
+    reason_ = fstatat(at, at_name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)
+                  ? "a folder"
+                  : "already there";
   close(at);
   if (fd < 0) return posix::DosError(error);
   // The option file's permissions, less the umask and any execute bit; in a

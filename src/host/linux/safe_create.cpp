@@ -45,18 +45,25 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 int ExamineLeftover(const struct stat& found, const struct stat& model, const int* reading,
-                    int count) {
+                    int count, std::string* why) {
+  auto refused = [why](const char* what) {
+    *why = what;
+    return kAccessDenied;
+  };
   // A link, a named pipe, a socket, a device or a folder is not removed.
-  if (!S_ISREG(found.st_mode)) return kAccessDenied;
+  if (S_ISLNK(found.st_mode)) return refused("a symbolic link");
+  if (S_ISDIR(found.st_mode)) return refused("a folder");
+  if (!S_ISREG(found.st_mode)) return refused("not a plain file");
   // A file with other names (a companion file, a kept NAME.OLD, another
   // user's file linked here) is someone else's.
-  if (found.st_nlink > 1) return kAccessDenied;
-  if ((found.st_mode & S_IWUSR) == 0) return kAccessDenied;
-  if (found.st_uid != geteuid() && found.st_uid != model.st_uid) return kAccessDenied;
+  if (found.st_nlink > 1) return refused("a file with another name too");
+  if ((found.st_mode & S_IWUSR) == 0) return refused("a read-only file");
+  if (found.st_uid != geteuid() && found.st_uid != model.st_uid)
+    return refused("another user's file");
   for (int i = 0; i < count; ++i) {
     struct stat other;
     if (reading[i] >= 0 && fstat(reading[i], &other) == 0 && SameFile(other, found))
-      return kAccessDenied;
+      return refused("a file the run reads");
   }
   return 0;
 }

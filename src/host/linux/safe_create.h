@@ -14,9 +14,9 @@ namespace host::posix {
 // its owner (a file its owner may not write is read-only, like a file with
 // the DOS attribute), owned by the running user or by the owner of the file
 // `model`, and none of the files being read (`reading`, `count` of them).
-// Gives 0 or access denied.
+// Gives 0 or access denied, with what the file is in `*why`.
 int ExamineLeftover(const struct stat& found, const struct stat& model, const int* reading,
-                    int count);
+                    int count, std::string* why);
 
 // Makes the file `leaf` in the open folder `folder`: the name must be free
 // (an existing name, even a link, is access denied), and the file starts

@@ -77,6 +77,16 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 // that would be emptied under all of them; a read-only file, which Windows
 // itself refuses to open for writing but wine run as root opens; or a
 // folder.
+// What the entry `attributes`, `links` names, is when the scratch file may
+// not be made over it.
+const char* WhatIsThere(DWORD attributes, DWORD links) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a symbolic link";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a folder";
+  if (attributes & FILE_ATTRIBUTE_READONLY) return "a read-only file";
+  if (links > 1) return "a file with another name too";
+  return "";
+}
+
 bool Unwritable(const BY_HANDLE_FILE_INFORMATION& target) {
   return (target.dwFileAttributes &
           (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ||
@@ -215,19 +225,30 @@ int WindowsHost::OpenFolder(std::string_view name, const MadeNames& made) {
   return 0;
 }
 
-int WindowsHost::OpenRead(std::string_view name, FileRole /*role*/, Handle* handle) {
+int WindowsHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
+  reason_.clear();
   std::string path = Path(name);
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened: access
   // denied, as on DOS.
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    CloseHandle(file);
-    return kAccessDenied;
+  bool folder = false;
+  int error = 0;
+  if (file == INVALID_HANDLE_VALUE) {
+    error = LastError();
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  } else {
+    BY_HANDLE_FILE_INFORMATION info;
+    folder = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder) {
+      CloseHandle(file);
+      error = kAccessDenied;
+    }
   }
+  if (folder && role == FileRole::kOptionFile) reason_ = "a folder, not an option file";
+  if (error != 0) return error;
   Slot slot;
   slot.file = file;
   slot.reading = true;
@@ -252,18 +273,27 @@ int WindowsHost::Create(std::string_view name, Handle like, Handle* handle) {
   // recognised by its volume and file index and refused untouched.
   // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link itself, which is then
   // refused: the scratch file is never written through a link.
+  reason_.clear();
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (file == INVALID_HANDLE_VALUE) {
+    int error = LastError();
+    DWORD there = GetFileAttributesA(path.c_str());
+    if (error == kAccessDenied && there != INVALID_FILE_ATTRIBUTES) reason_ = WhatIsThere(there, 1);
+    return error;
+  }
   // A device or a pipe at the name is no file to write the new one into.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
+    reason_ = "not a plain file";
     return kAccessDenied;
   }
   BY_HANDLE_FILE_INFORMATION target;
   if (!GetFileInformationByHandle(file, &target)) return Fail(file);
   if (Unwritable(target) || BeingRead(target)) {
     CloseHandle(file);
+    reason_ = Unwritable(target) ? WhatIsThere(target.dwFileAttributes, target.nNumberOfLinks)
+                                 : "a file the run reads";
     return kAccessDenied;
   }
   // Then emptied, as CREATE_ALWAYS would have done.
@@ -391,14 +421,25 @@ int WindowsHost::CheckCreate(std::string_view name, Handle /*like*/) {
 }
 
 int WindowsHost::CreateOutput(std::string_view path, Handle* handle) {
+  reason_.clear();
   std::string name(path);
   HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (file == INVALID_HANDLE_VALUE) {
+    int error = LastError();
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      reason_ = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "a folder" : "already there";
+    return error;
+  }
   Slot slot;
   slot.file = file;
   slot.path = std::move(name);
   return Keep(std::move(slot), handle);
+}
+
+bool WindowsHost::StdoutClosedAtStart() const {
+  return stdout_ == nullptr || stdout_ == INVALID_HANDLE_VALUE;
 }
 
 int WindowsHost::WriteStderr(std::string_view text) {

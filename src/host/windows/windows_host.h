@@ -40,6 +40,8 @@ class WindowsHost final : public Host {
   int CheckCreate(std::string_view name, Handle like) override;
   int CreateOutput(std::string_view path, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
+  std::string_view LastReason() const override { return reason_; }
+  bool StdoutClosedAtStart() const override;
   // Whether the first name ends the options: POSIXLY_CORRECT is set, as
   // GNU programs read it.
   bool OptionsEndAtFirstName() const;
@@ -68,6 +70,7 @@ class WindowsHost final : public Host {
 
   Slot open_[kMaxOpen];
   void* stdout_;
+  std::string reason_;          // why the last open failed, where its error does not say
   std::string typedLeaf_;       // the option file's name as typed, without its folder
   std::string foundLeaf_;       // and as found on the disk; empty when not found
   std::size_t folderSize_ = 0;  // the length of the folder part of the run's names
