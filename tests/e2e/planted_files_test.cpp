@@ -440,6 +440,16 @@ TEST_F(SharedFolder, AFileAnotherMemberRenamedToTheKeyFileIsNotRead) {
   }
 }
 
+// What a run of leg-key-twelve-lines says besides: its option file is one
+// line long and it has no colour file.
+std::string TwelveLinesNotes(const std::string& folder) {
+  return "qm_upgrd: " + folder +
+         "/MY.CFG: no version header, so taken as a legacy file, but it has 1 line where the "
+         "legacy layout has 26; the missing lines are taken as empty\n"
+         "qm_upgrd: " +
+         folder + "/MY.COL: not found; the default colours are used\n";
+}
+
 // The owner's own key file beside an option file of the group, in the
 // owner's folder: read when everyone who may read the new file may read it,
 // through others' bit or the same group; refused when others or the option
@@ -471,7 +481,7 @@ TEST_F(SharedFolder, AKeyFileIsReadWhenTheNewFilesReadersMayReadIt) {
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(Expected(caseFolder, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
     EXPECT_EQ(
-        c.read ? ""
+        c.read ? TwelveLinesNotes(name)
                : KeyNotRead(std::string(name) + "/MY.KEY", FewerReaders(std::string(name) + "/MY")),
         run.err);
   }
@@ -496,7 +506,8 @@ TEST_F(SharedFolder, AKeyFileWithAnAclCountsAsReadableByItsOwnerAlone) {
     Outcome run = Upgrade(false, name + "/MY");
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(Expected(caseFolder, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
-    EXPECT_EQ(option == 0600 ? "" : KeyNotRead(name + "/MY.KEY", FewerReaders(name + "/MY")),
+    EXPECT_EQ(option == 0600 ? TwelveLinesNotes(name)
+                             : KeyNotRead(name + "/MY.KEY", FewerReaders(name + "/MY")),
               run.err);
   }
 }
