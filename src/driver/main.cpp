@@ -5,13 +5,19 @@
 #if defined(QM_DOS)
 #include "host/dos/dos_host.h"
 #include "host/dos/dos_int21.h"
+#include "textio/bounded.h"
+
+// "[Formats]" holds 204 entries on DOS, whatever room the code leaves: the
+// 205th ends the run with runtime error 203, however the program grows or
+// shrinks below the room they take.
+constexpr std::size_t kFormatsRoom = 204 * sizeof(ShortString);
 
 // Called by the start file; freestanding, main is an ordinary function.
 // The DOS program keeps the command line of DOS: the first run of bytes
 // above a blank in the command tail.
 extern "C" int main() {
   host::Int21 int21;
-  host::DosHost dos(int21, host::Int21::FreeMemory());
+  host::DosHost dos(int21, host::Int21::FreeMemory(kFormatsRoom));
   host::SetCurrent(&dos);
   RunUpgrade(host::CommandTail());
 }

@@ -125,10 +125,21 @@ void WritePart(TextFile& file, const Bounded<N>& part, std::size_t& room) {
   file.pos += n;
 }
 
+// A part as WriteJoined takes it: a quoted text as its view, so that texts
+// of every length share one copy of the code; a bounded string as itself.
+template <typename Part>
+struct LinePart {
+  using Type = Part;
+};
+template <std::size_t N>
+struct LinePart<char[N]> {
+  using Type = std::string_view;
+};
+
 // The parts joined and cut at 255 characters, then CR LF; they go straight
 // to the buffer, with no joined copy.
 template <typename... Parts>
-void WriteLine(TextFile& file, const Parts&... parts) {
+void WriteJoined(TextFile& file, const Parts&... parts) {
 #if defined(QM_OPTIONS)
   std::size_t length = (std::string_view(parts).size() + ... + 0);
   if (length > LongString::kCapacity) NoteCut(file, length, LongString::kCapacity);
@@ -136,4 +147,9 @@ void WriteLine(TextFile& file, const Parts&... parts) {
   [[maybe_unused]] std::size_t room = LongString::kCapacity;
   (WritePart(file, parts, room), ...);
   Write(file, "\r\n");
+}
+// The same, each quoted text passed as its view.
+template <typename... Parts>
+void WriteLine(TextFile& file, const Parts&... parts) {
+  WriteJoined<typename LinePart<Parts>::Type...>(file, parts...);
 }

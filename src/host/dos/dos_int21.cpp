@@ -87,8 +87,9 @@ std::string_view CommandTail() {
   return {tail, raw.size()};
 }
 
-Arena Int21::FreeMemory() {
-  return {dos_arena_start, std::size_t(dos_stack_floor - Offset(dos_arena_start))};
+Arena Int21::FreeMemory(std::size_t most) {
+  std::size_t free = std::size_t(dos_stack_floor - Offset(dos_arena_start));
+  return {dos_arena_start, free < most ? free : most};
 }
 
 Int21::Int21() {

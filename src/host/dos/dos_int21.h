@@ -53,8 +53,9 @@ class Int21 final : public DosCalls {
   void ResetDisk() override;
   [[noreturn]] void Exit(int status) override;
 
-  // The memory between the program's data and its stack.
-  static Arena FreeMemory();
+  // The memory between the program's data and its stack, at most `most`
+  // bytes of it.
+  static Arena FreeMemory(std::size_t most);
 };
 
 // The command tail from the PSP, copied out before anything (a find, which
