@@ -201,13 +201,13 @@ void KeepChangesInMemory(bool askRealHost, bool messagesToStderr) {
   SetCurrent(&*layer);
 }
 
-int WriteKeptFile(std::string_view name, std::string_view output) {
+int WriteKeptFile(std::string_view name, std::string_view output, const OptionRights& rights) {
   const std::string* bytes = layer ? layer->Kept(name) : nullptr;
   if (bytes == nullptr) return kFileNotFound;
   Host& real = layer->real();
   if (output == "-") return real.WriteStdout(*bytes);
   Handle handle = -1;
-  if (int error = real.CreateOutput(output, &handle); error != 0) return error;
+  if (int error = real.CreateOutput(output, rights, &handle); error != 0) return error;
   int error =
       real.Write(handle, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
   if (error == 0) error = real.Commit(handle);

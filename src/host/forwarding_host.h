@@ -57,8 +57,8 @@ class ForwardingHost : public Host {
   bool Taken(std::string_view name) override { return inner_.Taken(name); }
   bool StdoutClosedAtStart() const override { return inner_.StdoutClosedAtStart(); }
   bool OptionFileIsLink() const override { return inner_.OptionFileIsLink(); }
-  int CreateOutput(std::string_view path, Handle* handle) override {
-    return inner_.CreateOutput(path, handle);
+  int CreateOutput(std::string_view path, const OptionRights& rights, Handle* handle) override {
+    return inner_.CreateOutput(path, rights, handle);
   }
   int WriteStderr(std::string_view text) override { return inner_.WriteStderr(text); }
   int RunApart(int (*body)(const void*), const void* context) override {

@@ -420,7 +420,8 @@ int WindowsHost::CheckCreate(std::string_view name, Handle /*like*/) {
   return refused ? kAccessDenied : 0;
 }
 
-int WindowsHost::CreateOutput(std::string_view path, Handle* handle) {
+int WindowsHost::CreateOutput(std::string_view path, const OptionRights& /*rights*/,
+                              Handle* handle) {
   reason_.clear();
   std::string name(path);
   HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,

@@ -38,7 +38,7 @@ class WindowsHost final : public Host {
   // Closes every file the run has open, then ends the run.
   [[noreturn]] void Exit(int status) override;
   int CheckCreate(std::string_view name, Handle like) override;
-  int CreateOutput(std::string_view path, Handle* handle) override;
+  int CreateOutput(std::string_view path, const OptionRights& rights, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
   std::string_view LastReason() const override { return reason_; }
   bool StdoutClosedAtStart() const override;
