@@ -33,12 +33,13 @@ TEST_F(TextFileTest, AFailedRenameWritesTheRuntimeErrorLineAndEndsWithItsNumber)
   host_.files["A"] = "a";
   host_.files["B"] = "b";
   host_.out = "before\r\n";
-  try {
-    RenameFile("A", "B", Loc::kRenameSectionedToOld);
-    FAIL() << "the run should have ended";
-  } catch (const testing_host::RunEnded& ended) {
-    EXPECT_EQ(5, ended.status);
-  }
+  const host::RunEnd end = host::RunToEnd(
+      [](const void*) {
+        RenameFile("A", "B", Loc::kRenameSectionedToOld);
+        ADD_FAILURE() << "the run should have ended";
+      },
+      nullptr);
+  EXPECT_EQ(5, end.status);
   EXPECT_EQ("before\r\nRuntime error 005 at 0003:0040.\r\n", host_.out);
   EXPECT_EQ("a", host_.files["A"]);
 }
