@@ -101,7 +101,7 @@ class Host {
   virtual void ShowName(char* name, std::size_t size) = 0;
   // Ends the run: the process on DOS; on the hosts that run several names
   // (Linux, Windows), the run alone, once it has let go of every file it
-  // held (see RunToEnd).
+  // held, with what it learnt of the option file (see RunToEnd).
   [[noreturn]] virtual void Exit(int status) = 0;
 
 #if defined(QM_OPTIONS)
