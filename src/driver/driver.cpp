@@ -52,8 +52,8 @@ constexpr std::uint32_t Folded(const char (&text)[5]) {
 // file, whatever it holds. The DOS program, which names one file a process
 // in state that starts as zero, finds zeros past a shorter name or
 // extension, which match none of these, and spends no byte on their
-// lengths; a process that names several compares them, as the bytes there
-// may be an earlier name's.
+// lengths; the programs that name several in one process compare them as
+// well, rather than lean on the reset between names.
 RunFile RunFileNamed() {
 #if defined(QM_OPTIONS)
   if (G.Ext.size() != 4) return RunFile::kNone;
