@@ -9,8 +9,6 @@
 #include "driver/help.h"
 #include "host/host.h"
 #include "state/diagnostics.h"
-#include "state/file_names.h"
-#include "state/run_state.h"
 #include "textio/abort.h"
 #include "textio/messages.h"
 
@@ -139,11 +137,12 @@ Bounded<3> Digits(int status) {
   return text;
 }
 
-std::string_view WhatItWas() {
-  switch (NotedLayout()) {
+std::string_view WhatItWas(const RunOutcome& run) {
+  switch (run.layout) {
     case Layout::kKeyed: return "version 2.5";
     case Layout::kSectioned: return "version 2.4";
-    case Layout::kLegacy: return G.V23Layout ? "legacy, version 2.3" : "legacy, version 2.1 or 2.2";
+    case Layout::kLegacy:
+      return run.v23Layout ? "legacy, version 2.3" : "legacy, version 2.1 or 2.2";
     case Layout::kNotOption: return "not an option file";
     case Layout::kUnknown: break;
   }
@@ -152,40 +151,37 @@ std::string_view WhatItWas() {
 
 // The line of -v: what the file was, what was done, where the previous
 // content is.
-void Report(const Settings& settings, int status) {
-  PathString kept = ShownName(KeptFileName());
-  if (status == 1 && NotedLayout() == Layout::kKeyed) {
-    Diagnose(G.CfgName, "version 2.5 already; left alone");
-  } else if (status != 0) {
-    Diagnose(G.CfgName, WhatItWas(), "; not upgraded (status ", Digits(status), ")");
+void Report(const Settings& settings, const RunOutcome& run) {
+  const PathString& name = run.cfgName;
+  if (run.status == 1 && run.layout == Layout::kKeyed) {
+    Diagnose(name, "version 2.5 already; left alone");
+  } else if (run.status != 0) {
+    Diagnose(name, WhatItWas(run), "; not upgraded (status ", Digits(run.status), ")");
   } else if (settings.dryRun) {
-    Diagnose(G.CfgName, WhatItWas(), "; would be upgraded to version 2.5, ",
-             "the previous file kept as ", kept, "; nothing changed");
+    Diagnose(name, WhatItWas(run), "; would be upgraded to version 2.5, ",
+             "the previous file kept as ", run.kept, "; nothing changed");
   } else if (settings.output == "-") {
-    Diagnose(G.CfgName, WhatItWas(), "; upgraded to version 2.5 on standard ",
+    Diagnose(name, WhatItWas(run), "; upgraded to version 2.5 on standard ",
              "output; the file is unchanged");
   } else if (!settings.output.empty()) {
-    Diagnose(G.CfgName, WhatItWas(), "; upgraded to version 2.5 into ", settings.output,
+    Diagnose(name, WhatItWas(run), "; upgraded to version 2.5 into ", settings.output,
              "; the file is unchanged");
   } else {
-    Diagnose(G.CfgName, WhatItWas(), "; upgraded to version 2.5; the previous ", "file is ", kept);
+    Diagnose(name, WhatItWas(run), "; upgraded to version 2.5; the previous ", "file is ",
+             run.kept);
   }
 }
 
-void Upgrade(const void* name) {
-  UpgradeName(*static_cast<const std::string_view*>(name));
-}
-
 // A completed run's new file, from memory to where -o asks for it.
-int WriteOutput(std::string_view output) {
-  int error = host::WriteKeptFile(G.CfgName, output);
+int WriteOutput(const RunOutcome& run, std::string_view output) {
+  int error = host::WriteKeptFile(run.cfgName, output, run.rights);
   if (error != 0 && output == "-") {
     Diagnose("standard output", "not written: ", CauseOf(error));
   } else if (error != 0) {
     // An entry at FILE (a file, a folder) is the host's to name.
     bool there = error == host::kAccessDenied && !Host().LastReason().empty();
     Diagnose(output, ReasonOf(error), ", not written",
-             there ? "; give -o the name of a new file" : "", "; ", ShownName(G.CfgName),
+             there ? "; give -o the name of a new file" : "", "; ", ShownName(run.cfgName),
              " is unchanged");
   }
   return error;
@@ -199,11 +195,11 @@ int UpgradeOne(const void* context) {
   const Settings& settings = *job.settings;
   bool inMemory = settings.dryRun || !settings.output.empty();
   if (inMemory) host::KeepChangesInMemory(settings.dryRun, settings.output == "-");
-  int status = host::RunToEnd(Upgrade, &job.name);
-  if (status == 0 && !settings.output.empty()) status = WriteOutput(settings.output);
+  RunOutcome run = RunOnce(UpgradeName, job.name);
+  if (run.status == 0 && !settings.output.empty()) run.status = WriteOutput(run, settings.output);
   if (inMemory) host::ForgetChanges();
-  if (settings.verbose) Report(settings, status);
-  return status;
+  if (settings.verbose) Report(settings, run);
+  return run.status;
 }
 
 // The option `argument` and, for -o, its value from the next argument;

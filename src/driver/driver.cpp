@@ -52,8 +52,8 @@ constexpr std::uint32_t Folded(const char (&text)[5]) {
 // file, whatever it holds. The DOS program, which names one file a process
 // in state that starts as zero, finds zeros past a shorter name or
 // extension, which match none of these, and spends no byte on their
-// lengths; a process that names several compares them, as the bytes there
-// may be an earlier name's.
+// lengths; the programs that name several in one process compare them as
+// well, rather than lean on the reset between names.
 RunFile RunFileNamed() {
 #if defined(QM_OPTIONS)
   if (G.Ext.size() != 4) return RunFile::kNone;
@@ -119,6 +119,36 @@ std::string_view FirstArgument(std::string_view commandTail) {
   return {commandTail.data() + start, end - start};
 }
 
+#if defined(QM_OPTIONS)
+namespace {
+
+struct UpgradeCall {
+  void (*upgrade)(std::string_view);
+  std::string_view text;
+};
+
+void CallUpgrade(const void* context) {
+  const UpgradeCall& call = *static_cast<const UpgradeCall*>(context);
+  call.upgrade(call.text);
+}
+
+}  // namespace
+
+RunOutcome RunOnce(void (*upgrade)(std::string_view), std::string_view text) {
+  UpgradeCall call{upgrade, text};
+  host::RunEnd end = host::RunToEnd(CallUpgrade, &call);
+  RunOutcome outcome;
+  outcome.status = end.status;
+  outcome.layout = G.Found;
+  outcome.v23Layout = G.V23Layout;
+  outcome.cfgName = G.CfgName;
+  outcome.kept = ShownName(KeptFileName());
+  outcome.rights = end.rights;
+  ResetRunState();
+  return outcome;
+}
+#endif
+
 void RunUpgrade(std::string_view commandTail) {
   std::string_view argument = FirstArgument(commandTail);
   if (argument.empty()) ShowUsage();
@@ -130,8 +160,6 @@ void UpgradeName(std::string_view argument) {
 #if defined(QM_OPTIONS)
   SetCutNote(DiagnoseCut);
 #endif
-  ResetRunState();
-  NoteLayout(Layout::kUnknown);
   NameFiles(argument);
   // Refused before anything is opened, created or renamed.
   if (RunFile file = RunFileNamed(); file != RunFile::kNone) {

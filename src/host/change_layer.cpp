@@ -9,26 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/forwarding_host.h"
 
 namespace host {
 
 namespace {
 
-class ChangeLayer final : public Host {
+// What it does not override (the folder, memory, names, the diagnostics,
+// the dry run's questions, standard error) goes to the real host.
+class ChangeLayer final : public ForwardingHost {
  public:
   ChangeLayer(Host& real, bool askRealHost, bool messagesToStderr)
-      : real_(real), ask_(askRealHost), toStderr_(messagesToStderr) {}
+      : ForwardingHost(real), ask_(askRealHost), toStderr_(messagesToStderr) {}
 
-  Host& real() { return real_; }
-
-  int OpenFolder(std::string_view name, const MadeNames& made) override {
-    return real_.OpenFolder(name, made);
-  }
+  Host& real() const { return inner(); }
 
   // The dry run tells what the real run would do to a link; a new file
   // written elsewhere moves nothing.
-  bool OptionFileIsLink() const override { return ask_ && real_.OptionFileIsLink(); }
+  bool OptionFileIsLink() const override { return ask_ && real().OptionFileIsLink(); }
 
   int OpenRead(std::string_view name, FileRole role, Handle* handle) override {
     const Entry* entry = Find(name);
@@ -41,7 +39,7 @@ class ChangeLayer final : public Host {
     std::string realName = entry != nullptr ? entry->realName : std::string(name);
     Stream stream;
     stream.onDisk = true;
-    if (int error = real_.OpenRead(realName, role, &stream.real); error != 0) return error;
+    if (int error = real().OpenRead(realName, role, &stream.real); error != 0) return error;
     return Keep(std::move(stream), handle);
   }
 
@@ -51,8 +49,8 @@ class ChangeLayer final : public Host {
       // A name this run has renamed or deleted is free on the disk by now:
       // only the folder is asked about.
       int error = entry != nullptr && entry->kind == Kind::kGone
-                      ? real_.CheckChange(name)
-                      : real_.CheckCreate(name, RealHandle(like));
+                      ? real().CheckChange(name)
+                      : real().CheckCreate(name, RealHandle(like));
       if (error != 0) return error;
     }
     files_[std::string(name)] = {Kind::kMemory, "", ""};
@@ -64,7 +62,7 @@ class ChangeLayer final : public Host {
   int Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) override {
     Stream* stream = Get(handle);
     if (stream == nullptr) return kGeneralFailure;
-    if (stream->onDisk) return real_.Read(stream->real, buffer, size, got);
+    if (stream->onDisk) return real().Read(stream->real, buffer, size, got);
     std::size_t n = std::min(size, stream->data.size() - stream->pos);
     stream->data.copy(reinterpret_cast<char*>(buffer), n, stream->pos);
     stream->pos += n;
@@ -84,7 +82,7 @@ class ChangeLayer final : public Host {
   int Close(Handle handle) override {
     Stream* stream = Get(handle);
     if (stream == nullptr) return kGeneralFailure;
-    int error = stream->onDisk ? real_.Close(stream->real) : 0;
+    int error = stream->onDisk ? real().Close(stream->real) : 0;
     *stream = {};
     return error;
   }
@@ -93,10 +91,10 @@ class ChangeLayer final : public Host {
     const Entry* source = Find(from);
     if (source != nullptr && source->kind == Kind::kGone) return kFileNotFound;
     const Entry* target = Find(to);
-    bool taken = target != nullptr ? target->kind != Kind::kGone : ask_ && real_.Taken(to);
+    bool taken = target != nullptr ? target->kind != Kind::kGone : ask_ && real().Taken(to);
     if (taken) return kAccessDenied;  // never replaces, as every host
     if (ask_) {
-      if (int error = real_.CheckChange(from); error != 0) return error;
+      if (int error = real().CheckChange(from); error != 0) return error;
     }
     Entry moved = source != nullptr ? *source : Entry{Kind::kReal, std::string(from), ""};
     files_[std::string(to)] = std::move(moved);
@@ -108,49 +106,32 @@ class ChangeLayer final : public Host {
     const Entry* entry = Find(name);
     if (entry != nullptr && entry->kind == Kind::kGone) return kFileNotFound;
     if (ask_) {
-      if (int error = real_.CheckChange(name); error != 0) return error;
+      if (int error = real().CheckChange(name); error != 0) return error;
     }
     files_[std::string(name)] = {Kind::kGone, "", ""};
     return 0;
   }
 
   int CommitFolder(std::string_view /*name*/) override { return 0; }
-  void* Resize(void* block, std::size_t size) override { return real_.Resize(block, size); }
 
   int WriteStdout(std::string_view text) override {
-    return toStderr_ ? real_.WriteStderr(text) : real_.WriteStdout(text);
+    return toStderr_ ? real().WriteStderr(text) : real().WriteStdout(text);
   }
-  void WriteDiagnostic(std::string_view name, std::string_view cause) override {
-    real_.WriteDiagnostic(name, cause);
-  }
-  std::string_view LastReason() const override { return real_.LastReason(); }
-  void ShowName(char* name, std::size_t size) override { real_.ShowName(name, size); }
 
   // The real files this run still has open are closed; what it made stays
   // in memory for WriteKeptFile.
   [[noreturn]] void Exit(int status) override {
     for (Stream& stream : open_) {
-      if (stream.onDisk) real_.Close(stream.real);
+      if (stream.onDisk) real().Close(stream.real);
       stream = {};
     }
-    real_.Exit(status);
+    real().Exit(status);
     __builtin_trap();  // a host's Exit never comes back
   }
 
-  int CheckCreate(std::string_view name, Handle like) override {
-    return real_.CheckCreate(name, like);
-  }
-  int CheckChange(std::string_view name) override { return real_.CheckChange(name); }
   bool Taken(std::string_view name) override {
     const Entry* entry = Find(name);
-    return entry != nullptr ? entry->kind != Kind::kGone : real_.Taken(name);
-  }
-  int CreateOutput(std::string_view path, Handle* handle) override {
-    return real_.CreateOutput(path, handle);
-  }
-  int WriteStderr(std::string_view text) override { return real_.WriteStderr(text); }
-  int RunApart(int (*body)(const void*), const void* context) override {
-    return real_.RunApart(body, context);
+    return entry != nullptr ? entry->kind != Kind::kGone : real().Taken(name);
   }
 
   // The bytes at `name`, when this run made them.
@@ -205,7 +186,6 @@ class ChangeLayer final : public Host {
     return 0;
   }
 
-  Host& real_;
   bool ask_;
   bool toStderr_;
   std::map<std::string, Entry> files_;
@@ -221,13 +201,13 @@ void KeepChangesInMemory(bool askRealHost, bool messagesToStderr) {
   SetCurrent(&*layer);
 }
 
-int WriteKeptFile(std::string_view name, std::string_view output) {
+int WriteKeptFile(std::string_view name, std::string_view output, const OptionRights& rights) {
   const std::string* bytes = layer ? layer->Kept(name) : nullptr;
   if (bytes == nullptr) return kFileNotFound;
   Host& real = layer->real();
   if (output == "-") return real.WriteStdout(*bytes);
   Handle handle = -1;
-  if (int error = real.CreateOutput(output, &handle); error != 0) return error;
+  if (int error = real.CreateOutput(output, rights, &handle); error != 0) return error;
   int error =
       real.Write(handle, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
   if (error == 0) error = real.Commit(handle);

@@ -53,6 +53,17 @@ struct MadeNames {
   std::string_view scratch;  // Dir upgrade.tmp: the scratch file
 };
 
+#if defined(QM_OPTIONS)
+// The permissions of the option file as the run found it, where the host
+// has such things: what the new file written elsewhere may grant, which is
+// never more. The host gives them at the end of the run (EndThisRun); the
+// defaults grant its owner alone.
+struct OptionRights {
+  unsigned mode = 0600;
+  unsigned group = ~0u;  // none known
+};
+#endif
+
 // Every operation returns 0 on success or a DOS error number.
 class Host {
  public:
@@ -90,7 +101,7 @@ class Host {
   virtual void ShowName(char* name, std::size_t size) = 0;
   // Ends the run: the process on DOS; on the hosts that run several names
   // (Linux, Windows), the run alone, once it has let go of every file it
-  // held (see RunToEnd).
+  // held, with what it learnt of the option file (see RunToEnd).
   [[noreturn]] virtual void Exit(int status) = 0;
 
 #if defined(QM_OPTIONS)
@@ -149,10 +160,12 @@ class Host {
   }
   // Creates the file `path`, named as the user typed it, for the new option
   // file written elsewhere: exclusively and never through a link, as the
-  // scratch file; an existing file is access denied. Written and closed
-  // like any file the run creates.
+  // scratch file, granting no more than `rights`, those of the run's option
+  // file; an existing file is access denied. Written and closed like any
+  // file the run creates.
   // A host without it refuses.
-  virtual int CreateOutput(std::string_view /*path*/, Handle* /*handle*/) {
+  virtual int CreateOutput(std::string_view /*path*/, const OptionRights& /*rights*/,
+                           Handle* /*handle*/) {
     return kAccessDenied;
   }
   // Text on standard error as it is; a failed write is its error number.
@@ -179,14 +192,20 @@ Host& Current();
 void SetCurrent(Host* host);
 
 #if defined(QM_OPTIONS)
-// Calls upgrade(context) as one run and gives the status it ended with.
-// On the hosts that run several names the host's Exit does not end the
-// process: it unwinds to here (EndThisRun), so that every stage still ends
-// the run where it stands, as straight-line code.
-int RunToEnd(void (*upgrade)(const void*), const void* context);
-// What a host's Exit does once it has let go of the run's files: back to
-// RunToEnd, or the end of the process outside one.
-[[noreturn]] void EndThisRun(int status);
+// How a run ended, as its host's Exit told it.
+struct RunEnd {
+  int status = 0;
+  OptionRights rights;
+};
+// Calls upgrade(context) as one run and gives how it ended. On the hosts
+// that run several names the host's Exit does not end the process: it
+// unwinds to here (EndThisRun), so that every stage still ends the run
+// where it stands, as straight-line code.
+RunEnd RunToEnd(void (*upgrade)(const void*), const void* context);
+// What a host's Exit does once it has let go of the run's files, with what
+// it learnt of the option file: back to RunToEnd, or the end of the process
+// outside one.
+[[noreturn]] void EndThisRun(int status, const OptionRights& rights = {});
 
 // From here to ForgetChanges, every create, write, rename and delete of a
 // run is kept in memory over the real host, which the run still reads.
@@ -197,8 +216,9 @@ int RunToEnd(void (*upgrade)(const void*), const void* context);
 // standard error.
 void KeepChangesInMemory(bool askRealHost, bool messagesToStderr);
 // The file kept in memory at `name`, written to the file `output` (created
-// by CreateOutput) or, when it is "-", on standard output; 0 or the error.
-int WriteKeptFile(std::string_view name, std::string_view output);
+// by CreateOutput, granting no more than `rights`) or, when it is "-", on
+// standard output; 0 or the error.
+int WriteKeptFile(std::string_view name, std::string_view output, const OptionRights& rights);
 // Back to the real host, all that was kept forgotten.
 void ForgetChanges();
 #endif

@@ -3,11 +3,12 @@
 //
 // The core ends a run where it stands (EndRun, Abort), as straight-line code
 // with no error plumbing; on DOS that ends the process. Here the host's Exit
-// lets go of the run's files and throws RunEnded, which RunToEnd catches.
+// lets go of the run's files and throws RunEnded, with what the host learnt
+// of the option file, which RunToEnd catches and gives back.
 // An exception rather than a longjmp: it unwinds the core's frames by the
 // language's rules, so a frame that ever holds something with a destructor
 // is still right. The core's frames hold nothing to release (its state is
-// the run's globals, which the next run resets), and the DOS build, which
+// the run's globals, which the driver resets once the run is over), and the DOS build, which
 // has no exceptions, never comes here: its Exit ends the process.
 #include <cstdlib>
 
@@ -18,28 +19,28 @@ namespace host {
 namespace {
 
 struct RunEnded {
-  int status;
+  RunEnd end;
 };
 
 int runs = 0;  // RunToEnd calls under way
 
 }  // namespace
 
-int RunToEnd(void (*upgrade)(const void*), const void* context) {
+RunEnd RunToEnd(void (*upgrade)(const void*), const void* context) {
   ++runs;
-  int status = 0;
+  RunEnd end;
   try {
     upgrade(context);
   } catch (const RunEnded& ended) {
-    status = ended.status;
+    end = ended.end;
   }
   --runs;
-  return status;
+  return end;
 }
 
-void EndThisRun(int status) {
+void EndThisRun(int status, const OptionRights& rights) {
   if (runs == 0) std::exit(status);
-  throw RunEnded{status};
+  throw RunEnded{{status, rights}};
 }
 
 }  // namespace host

@@ -11,8 +11,6 @@
 
 namespace {
 
-Layout noted = Layout::kUnknown;
-
 // "0x09": a byte as a reader of a hex dump finds it.
 Bounded<4> Hex(unsigned char byte) {
   constexpr char kDigits[] = "0123456789ABCDEF";
@@ -88,11 +86,7 @@ PathString FileOf(Of file) {
 }  // namespace
 
 void NoteLayout(Layout layout) {
-  noted = layout;
-}
-
-Layout NotedLayout() {
-  return noted;
+  G.Found = layout;
 }
 
 std::string_view CauseOf(int error) {

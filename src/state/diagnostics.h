@@ -17,9 +17,8 @@ enum class Layout : unsigned char { kUnknown, kNotOption, kKeyed, kSectioned, kL
 enum class RunFile : unsigned char { kNone, kColours, kKeys, kKept, kScratch };
 
 #if defined(QM_OPTIONS)
-// Set by the driver when it has read the first line; read by the report.
+// Set by the driver when it has read the first line (G.Found).
 void NoteLayout(Layout layout);
-Layout NotedLayout();
 // The option file, or its folder, did not open with `error`.
 void DiagnoseOpenFailure(int error);
 // The first line stopped at the byte `stop`, the `length`th one read.

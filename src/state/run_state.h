@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "state/diagnostics.h"
 #include "textio/bounded.h"
 #include "textio/text_file.h"
 
@@ -30,9 +31,9 @@ struct FormatList {
 // The slots of ProgramTable, which keyed/program_table.h names.
 inline constexpr std::size_t kProgramSlots = 12;
 
-// Every member starts as zero, so that the state needs no bytes of its own
-// in the program file.
-struct RunState {
+// Every member of the run's state but its two files, which are reset by
+// their own rule (ForgetFile): what is added here is reset with the rest.
+struct RunValues {
   // Both stages. The line last read: set by every read of the file being
   // converted (ReadNext); read by the stage that read it. After each
   // section handler of the keyed stage it holds the next section's header.
@@ -45,21 +46,18 @@ struct RunState {
   DirString Dir;
   NameString Name;
   ExtString Ext;
-  // Named and opened by the driver, read by the driver and each stage in
-  // turn (the legacy stage also reads the companion files through it, then
-  // opens it on the sectioned file); closed, kept as NAME.OLD or deleted
-  // by state/run_files.h.
-  TextFile CfgFile;
-  // Named by the driver; created, put on the disk and moved to CfgName by
-  // state/run_files.h for each stage, which writes it (Emit).
-  TextFile TmpFile;
   // Set by the driver's recognition of the first line; read by the driver
   // (the legacy stage runs when it is not set) and by state/run_files.h
   // (the input is kept as NAME.OLD when set, deleted when not).
   bool IsV24 = false;
+#if defined(QM_OPTIONS)
+  // Set by the driver as it reads the first line (NoteLayout); read by
+  // the outcome of the run, for the report of -v.
+  Layout Found = Layout::kUnknown;
+#endif
 
   // The legacy stage's. Set by its first pass (ScanLegacyFile).
-  bool V23Layout = false;   // read by its second pass and the report of -v
+  bool V23Layout = false;   // read by its second pass and the run's outcome (-v)
   bool HasDvips = false;    // read by its second pass and "<FinalEnv>"
   char DriveLetter = 0;     // read by its second pass, "[Directories]"
   ShortString DvipsConfig;  // read by its second pass and "<FinalEnv>"
@@ -72,8 +70,25 @@ struct RunState {
   FormatList FormatTable;
 };
 
+// Every member starts as zero, so that the state needs no bytes of its own
+// in the program file.
+struct RunState : RunValues {
+  // The run's files, named by the driver (NameFiles).
+  // Opened by the driver, read by the driver and each stage in turn (the
+  // legacy stage also reads the companion files through it, then opens it
+  // on the sectioned file); closed, kept as NAME.OLD or deleted by
+  // state/run_files.h.
+  TextFile CfgFile;
+  // Created, put on the disk and moved to CfgName by state/run_files.h for
+  // each stage, which writes it (Emit).
+  TextFile TmpFile;
+};
+
 extern RunState G;
 
-// Empties every variable, as at the start of the process; the memory of
-// the format table goes back to the host.
+#if defined(QM_OPTIONS)
+// Empties every variable, as at the start of the process, for the next run
+// of a process that runs several (RunOnce); the memory of the format table
+// goes back to the host. The DOS program and the page's module run once.
 void ResetRunState();
+#endif

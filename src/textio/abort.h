@@ -12,8 +12,9 @@ inline constexpr int kHeapOverflow = 203;
 [[noreturn]] void EndRun(int status);
 
 // A failed file operation: writes "Runtime error NNN at XXXX:XXXX." and
-// ends the run with the error number as its status. Nothing is closed
-// or cleaned up.
+// ends the run with the error number as its status. Nothing is removed or
+// renamed back: the files stand as the failed step left them, and the
+// host's Exit lets go of those still open.
 [[noreturn]] void Abort(int error, Loc loc);
 
 #if defined(QM_OPTIONS)

@@ -128,7 +128,7 @@ class MemoryDos final : public host::DosCalls {
     return 0;
   }
   void ResetDisk() override {}
-  [[noreturn]] void Exit(int status) override { throw RunEnded{status}; }
+  [[noreturn]] void Exit(int status) override { host::EndThisRun(status); }
 
  private:
   struct Stream {

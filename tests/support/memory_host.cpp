@@ -98,7 +98,7 @@ void MemoryHost::WriteDiagnostic(std::string_view name, std::string_view cause) 
 void MemoryHost::ShowName(char* /*name*/, std::size_t /*size*/) {}
 
 void MemoryHost::Exit(int status) {
-  throw RunEnded{status};
+  host::EndThisRun(status);
 }
 
 int MemoryHost::OpenHandles() const {

@@ -11,11 +11,6 @@
 
 namespace testing_host {
 
-// Thrown by Exit, so that a test sees the status where the process would end.
-struct RunEnded {
-  int status;
-};
-
 class MemoryHost : public host::Host {
  public:
   // Exact DOS names and their bytes; a write reaches its file at once.

@@ -27,7 +27,9 @@ void PowerCutHost::Settle() {
 }
 
 void PowerCutHost::Operation() {
-  if (++count_ == cutAt_) throw RunEnded{kPowerCut};
+  // The run stops where it stands, as at its end, but with no Exit: the
+  // power took the host with it.
+  if (++count_ == cutAt_) host::EndThisRun(kPowerCut);
 }
 
 std::string PowerCutHost::Applied(std::string bytes, const std::vector<Change>& changes,

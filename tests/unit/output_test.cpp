@@ -2,12 +2,14 @@
 // Standard output and messages, in-process: the usage line of a run without
 // an argument, what each open says on standard error, the reason a refused
 // companion file is missing, the runtime-error line and its status when a
-// file operation fails, and the names shown with "/" for "\".
+// file operation fails, the names shown with "/" for "\", and the report of
+// each name of one process from its own run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "driver/driver.h"
 #include "support/case_folder.h"
 #include "support/in_process.h"
 #include "support/memory_host.h"
@@ -33,12 +35,13 @@ TEST_F(TextFileTest, AFailedRenameWritesTheRuntimeErrorLineAndEndsWithItsNumber)
   host_.files["A"] = "a";
   host_.files["B"] = "b";
   host_.out = "before\r\n";
-  try {
-    RenameFile("A", "B", Loc::kRenameSectionedToOld);
-    FAIL() << "the run should have ended";
-  } catch (const testing_host::RunEnded& ended) {
-    EXPECT_EQ(5, ended.status);
-  }
+  const host::RunEnd end = host::RunToEnd(
+      [](const void*) {
+        RenameFile("A", "B", Loc::kRenameSectionedToOld);
+        ADD_FAILURE() << "the run should have ended";
+      },
+      nullptr);
+  EXPECT_EQ(5, end.status);
   EXPECT_EQ("before\r\nRuntime error 005 at 0003:0040.\r\n", host_.out);
   EXPECT_EQ("a", host_.files["A"]);
 }
@@ -96,6 +99,29 @@ TEST(InProcess, EachCutOfALegacyValueSaysWhichLine) {
       "MY.COL: not found; the default colours are used\n"
       "MY.KEY: not found; the default key macros are used\n"
       "MY.CFG: line 29 of its version 2.4 text has 255 characters; only its first 79 are kept\n",
+      host.err);
+}
+
+// Names upgraded in one process, as -a does on Windows: each is reported
+// from its own run, never from what the one before left behind (a legacy
+// layout for a name that does not open, a kept file for one left alone).
+TEST(InProcess, EachNameOfOneProcessIsReportedFromItsOwnRun) {
+  const std::filesystem::path folder = case_folder::Named("leg-v23-dvips");
+  MemoryHost host;
+  host.files["A.CFG"] = case_folder::InFile(folder, "MY.CFG");
+  host::SetCurrent(&host);
+  const char* const arguments[] = {"-a", "-v", "A", "B", "A"};
+
+  EXPECT_EQ(2, RunCommandLine(5, arguments, false));
+  host::SetCurrent(nullptr);
+
+  EXPECT_EQ(
+      "A.COL: not found; the default colours are used\n"
+      "A.KEY: not found; the default key macros are used\n"
+      "A.CFG: legacy, version 2.3; upgraded to version 2.5; the previous file is A.OLD\n"
+      "B.CFG: not found\n"
+      "B.CFG: not opened; not upgraded (status 2)\n"
+      "A.CFG: version 2.5 already; left alone\n",
       host.err);
 }
 

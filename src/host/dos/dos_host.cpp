@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kMaxChunk = 0xFFF0;
 constexpr Handle kStdout = 1;
 
-// A name as DOS takes it: cut at 79 characters, ended by a NUL, and each
+// A name as DOS takes it: cut at kMaxName characters, ended by a NUL, and each
 // "/" turned into the backslash that every DOS file system takes as the
 // folder separator (a folder that DOSBox mounts takes "/" as a character).
 struct DosName {

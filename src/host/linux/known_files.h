@@ -92,7 +92,7 @@ class OpenFiles {
   Written* FreeWriting();
   const Written* WrittenOf(int fd) const;
 
-  // The file `fd` is closed.
+  // The file `fd` is about to be closed: its slot is free again.
   void Forget(int fd);
   // Closes every file open for reading or writing.
   void CloseAll();

@@ -38,8 +38,7 @@ bool PosixHost::OptionsEndAtFirstName() const {
 
 void PosixHost::CloseFolder() {
   folder_.Close();
-  option_.seen = false;
-  option_.name.clear();
+  option_ = {};
   rightsTaken_ = false;
   known_.Forget();
 }
@@ -59,8 +58,6 @@ int PosixHost::OpenFolderOnly(std::string_view name) {
 
 int PosixHost::OpenFolder(std::string_view name) {
   reason_.clear();
-  option_.mode = 0600;
-  option_.group = gid_t(-1);
   int error = OpenFolderOnly(name);
   bool changed = false;
   struct stat decided;
@@ -91,9 +88,10 @@ void* PosixHost::Resize(void* block, std::size_t size) {
 }
 
 void PosixHost::Exit(int status) {
+  OptionRights rights{unsigned(option_.mode), unsigned(option_.group)};
   CloseFolder();
   open_.CloseAll();
-  EndThisRun(status);
+  EndThisRun(status, rights);
 }
 
 // A run that takes the option file's owner's rights keeps them for good: in a

@@ -52,7 +52,8 @@ class PosixHost final : public Host {
   void WriteDiagnostic(std::string_view name, std::string_view cause) override;
   std::string_view LastReason() const override;
   void ShowName(char* name, std::size_t size) override;
-  // Lets go of every file and the folder of the run, then ends it.
+  // Lets go of every file and the folder of the run, then ends it with the
+  // option file's permissions.
   [[noreturn]] void Exit(int status) override;
   // The dry run's questions (file_changes.cpp).
   int CheckCreate(std::string_view name, Handle like) override;
@@ -61,7 +62,7 @@ class PosixHost final : public Host {
   bool OptionFileIsLink() const override { return option_.link; }
   bool StdoutClosedAtStart() const override { return stdoutClosed_; }
   // The file written elsewhere (-o), and standard error (read_write.cpp).
-  int CreateOutput(std::string_view path, Handle* handle) override;
+  int CreateOutput(std::string_view path, const OptionRights& rights, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
   // A run in a child process of its own (posix_host.cpp).
   int RunApart(int (*body)(const void*), const void* context) override;
@@ -74,7 +75,7 @@ class PosixHost final : public Host {
   struct OptionFile {
     bool seen = false;  // opened once already in this folder
     uid_t owner = 0;    // then the owner of the file opened
-    // Its permissions and group, kept past the end of the run for the file
+    // Its permissions and group, which the run's end gives for the file
     // written elsewhere (-o), which grants no one more.
     mode_t mode = 0600;
     gid_t group = gid_t(-1);

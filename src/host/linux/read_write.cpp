@@ -160,7 +160,7 @@ int PosixHost::Close(Handle handle) {
   return 0;
 }
 
-int PosixHost::CreateOutput(std::string_view path, Handle* handle) {
+int PosixHost::CreateOutput(std::string_view path, const OptionRights& rights, Handle* handle) {
   reason_.clear();
   // Its folder is walked as the option file's is, so that root's run
   // follows no link that another user may have put on the way; the name is
@@ -192,10 +192,10 @@ int PosixHost::CreateOutput(std::string_view path, Handle* handle) {
   // group bits are no more than anyone's, as in the file made beside it.
   mode_t mask = umask(0);
   umask(mask);
-  mode_t bits = mode_t(option_.mode & 0666);
+  mode_t bits = mode_t(rights.mode & 0666);
   struct stat st;
   if (fstat(fd, &st) != 0) error = errno;
-  if (error == 0 && st.st_gid != option_.group) bits = posix::GroupNoWiderThanOthers(bits);
+  if (error == 0 && st.st_gid != gid_t(rights.group)) bits = posix::GroupNoWiderThanOthers(bits);
   bits = mode_t(bits & ~mask);
   if (error == 0 && (st.st_mode & 07777) != bits && fchmod(fd, bits) != 0) error = errno;
   if (error != 0) {

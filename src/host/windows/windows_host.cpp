@@ -163,9 +163,9 @@ bool WindowsHost::OptionsEndAtFirstName() const {
 
 std::string WindowsHost::Spelled(std::string_view name) const {
   // Every name of the run is in the option file's folder.
-  std::size_t start = folderSize_ < name.size() ? folderSize_ : name.size();
+  std::size_t start = run_.folderSize < name.size() ? run_.folderSize : name.size();
   return std::string(name.substr(0, start)) +
-         SpelledLike(name.substr(start), typedLeaf_, foundLeaf_);
+         SpelledLike(name.substr(start), run_.typedLeaf, run_.foundLeaf);
 }
 
 WindowsHost::WindowsHost() {
@@ -212,14 +212,14 @@ int WindowsHost::OpenFolder(std::string_view name, const MadeNames& made) {
   // No file has such a name; Windows itself would call it a general failure.
   if (Refused(name)) return kFileNotFound;
   std::string_view leaf = name.substr(made.folder.size());
-  folderSize_ = made.folder.size();
+  run_ = {};
+  run_.folderSize = made.folder.size();
   // The spelling on the disk, which the new file and NAME.OLD keep.
-  typedLeaf_ = std::string(leaf);
-  foundLeaf_.clear();
+  run_.typedLeaf = std::string(leaf);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(Path(name).c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
-    foundLeaf_ = found.cFileName;
+    run_.foundLeaf = found.cFileName;
     FindClose(search);
   }
   return 0;
@@ -396,9 +396,7 @@ void WindowsHost::Exit(int status) {
     if (slot.file != nullptr) CloseHandle(slot.file);
     slot = {};
   }
-  typedLeaf_.clear();
-  foundLeaf_.clear();
-  folderSize_ = 0;
+  run_ = {};
   EndThisRun(status);
 }
 
@@ -420,7 +418,8 @@ int WindowsHost::CheckCreate(std::string_view name, Handle /*like*/) {
   return refused ? kAccessDenied : 0;
 }
 
-int WindowsHost::CreateOutput(std::string_view path, Handle* handle) {
+int WindowsHost::CreateOutput(std::string_view path, const OptionRights& /*rights*/,
+                              Handle* handle) {
   reason_.clear();
   std::string name(path);
   HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,

@@ -38,7 +38,7 @@ class WindowsHost final : public Host {
   // Closes every file the run has open, then ends the run.
   [[noreturn]] void Exit(int status) override;
   int CheckCreate(std::string_view name, Handle like) override;
-  int CreateOutput(std::string_view path, Handle* handle) override;
+  int CreateOutput(std::string_view path, const OptionRights& rights, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
   std::string_view LastReason() const override { return reason_; }
   bool StdoutClosedAtStart() const override;
@@ -57,6 +57,13 @@ class WindowsHost final : public Host {
     bool committed = false;
   };
   static constexpr int kMaxOpen = 8;
+  // What the host learns of one run's names, set by OpenFolder and reset
+  // whole at the run's end, so that none reaches the next name.
+  struct RunNames {
+    std::string typedLeaf;       // the option file's name as typed, without its folder
+    std::string foundLeaf;       // and as found on the disk; empty when not found
+    std::size_t folderSize = 0;  // the length of the folder part of the run's names
+  };
 
   // The slot of `handle`, or null when it names no open file.
   Slot* Find(Handle handle);
@@ -70,10 +77,8 @@ class WindowsHost final : public Host {
 
   Slot open_[kMaxOpen];
   void* stdout_;
-  std::string reason_;          // why the last open failed, where its error does not say
-  std::string typedLeaf_;       // the option file's name as typed, without its folder
-  std::string foundLeaf_;       // and as found on the disk; empty when not found
-  std::size_t folderSize_ = 0;  // the length of the folder part of the run's names
+  std::string reason_;  // why the last open failed, where its error does not say
+  RunNames run_;
 };
 
 // The arguments of this process, split as Windows programs split them
