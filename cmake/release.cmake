@@ -13,7 +13,7 @@
 #                            version resource show, and LICENSE must say
 #
 # The one place these are computed: the configure step includes this file,
-# and the scripts run it (scripts/version.sh), which prints one of them:
+# and the scripts run it (scripts/lib/version.sh), which prints one of them:
 #
 #   cmake -DQM_VERSION=1.2.0 -DQM_PRINT=date|epoch|years -P cmake/release.cmake
 if(CMAKE_SCRIPT_MODE_FILE)

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Run by cpack's External generator once it installed the Windows files in
 # its folder (CPACK_EXTERNAL_PACKAGE_SCRIPT, cmake/windows-zip.cmake): writes
-# qm_upgrd-VERSION-win64.zip of that folder by scripts/zip-tree.py, the maker
+# qm_upgrd-VERSION-win64.zip of that folder by scripts/lib/zip-tree.py, the maker
 # of every ZIP file of the project, so that the same sources give the same
 # bytes. cpack copies it into the build folder.
 cmake_minimum_required(VERSION 3.22)
@@ -11,7 +11,7 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 if(NOT CPACK_QM_PYTHON3)
   message(FATAL_ERROR "windows-zip-pack.cmake: the configure step found no python3 to run "
-                      "scripts/zip-tree.py: install it and configure again")
+                      "scripts/lib/zip-tree.py: install it and configure again")
 endif()
 set(name ${CPACK_PACKAGE_FILE_NAME})
 set(tree ${CPACK_TOPLEVEL_DIRECTORY})

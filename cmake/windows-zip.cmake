@@ -14,7 +14,7 @@
 # every text with CR LF line ends, so that Notepad shows it. The manual is
 # rendered by groff on the build host; without groff the ZIP has no MANUAL.txt.
 #
-# cpack installs these in a folder and scripts/zip-tree.py writes the ZIP
+# cpack installs these in a folder and scripts/lib/zip-tree.py writes the ZIP
 # file of it (cpack's External generator, cmake/windows-zip-pack.cmake):
 # reproducible, its entries in byte order, each dated the release's day in
 # CHANGELOG.md (00:00 UTC, unless the builder sets SOURCE_DATE_EPOCH), with
@@ -78,6 +78,6 @@ if(NOT QM_PYTHON3)
   message(WARNING "python3 was not found: cpack can make no ZIP file")
 endif()
 set(CPACK_QM_PYTHON3 ${QM_PYTHON3})
-set(CPACK_QM_ZIP_TREE ${PROJECT_SOURCE_DIR}/scripts/zip-tree.py)
+set(CPACK_QM_ZIP_TREE ${PROJECT_SOURCE_DIR}/scripts/lib/zip-tree.py)
 set(CPACK_QM_RELEASE_EPOCH ${QM_RELEASE_EPOCH})
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/windows-zip-pack.cmake)

@@ -19,7 +19,7 @@ fail() {
   exit 1
 }
 
-version=$(bash "$root/scripts/version.sh")
+version=$(bash "$root/scripts/lib/version.sh")
 full=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 copies=("$work/one/qm_upgrd" "$work/second-folder/sources-of-qm_upgrd")
 umasks=(022 002)

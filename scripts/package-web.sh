@@ -5,7 +5,7 @@
 # the site (scripts/build-web.sh), LICENSE.txt and the samples the page is
 # tried on (samples/, as they are), for any static web host or to open from
 # the disk. Reproducible as the Windows and DOS ZIP files are, by the same
-# maker (scripts/zip-tree.py): the entries in byte order, each dated the
+# maker (scripts/lib/zip-tree.py): the entries in byte order, each dated the
 # release's day in CHANGELOG.md at midnight UTC, with no attributes of the
 # build host, so two builds of one version give the same bytes.
 #
@@ -16,8 +16,8 @@ build=${QM_WEB_BUILD_DIR:-$root/build-web}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 export QM_WEB_BUILD_DIR=$build
-version=$(bash "$root/scripts/version.sh")
-epoch=$(bash "$root/scripts/version.sh" --epoch)
+version=$(bash "$root/scripts/lib/version.sh")
+epoch=$(bash "$root/scripts/lib/version.sh" --epoch)
 
 bash "$root/scripts/build-web.sh" >/dev/null
 bash "$root/scripts/setup.sh" python3 unzip
@@ -31,6 +31,6 @@ mkdir "$stage/samples"
 cp "$root"/samples/* "$stage/samples/"
 zip_file=$build/$name.zip
 rm -f "$zip_file"
-python3 "$root/scripts/zip-tree.py" --unix "$zip_file" "$build/package" "$epoch" "$name"
+python3 "$root/scripts/lib/zip-tree.py" --unix "$zip_file" "$build/package" "$epoch" "$name"
 echo "== $zip_file"
 unzip -l "$zip_file"

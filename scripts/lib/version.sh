@@ -9,12 +9,12 @@
 # The three are computed where the configure step computes them, by
 # cmake/release.cmake run as a script.
 #
-#   version=$(bash scripts/version.sh)           # 1.2.0
-#   date=$(bash scripts/version.sh --date)       # 2027-01-01
-#   epoch=$(bash scripts/version.sh --epoch)     # 1798761600
-#   years=$(bash scripts/version.sh --years)     # 2026-2027
+#   version=$(bash scripts/lib/version.sh)       # 1.2.0
+#   date=$(bash scripts/lib/version.sh --date)   # 2027-01-01
+#   epoch=$(bash scripts/lib/version.sh --epoch) # 1798761600
+#   years=$(bash scripts/lib/version.sh --years) # 2026-2027
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 version=$(sed -n 's/^project(qm_upgrd VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 if [ -z "$version" ]; then
   echo "version: no VERSION in the project() of $root/CMakeLists.txt" >&2

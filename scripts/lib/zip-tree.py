@@ -6,7 +6,7 @@ holds), every entry dated the given time (seconds since 1970, as UTC), made
 by "MS-DOS" with only the folder attribute, no extra fields, and the files
 deflated at the highest level.
 
-    python3 scripts/zip-tree.py [--unix] OUT.zip FOLDER SOURCE_DATE_EPOCH [NAME...]
+    python3 scripts/lib/zip-tree.py [--unix] OUT.zip FOLDER SOURCE_DATE_EPOCH [NAME...]
 
 With NAMEs, only those entries of FOLDER (files or folders, with all they
 hold) go in; without, all of it. With --unix, the entries are made by "Unix"
