@@ -32,8 +32,8 @@ copies=20
 blkcopies=5
 upgrades=5
 bytes=1000000
-# shellcheck source=scripts/dosbox.sh
-. "$root/scripts/dosbox.sh"
+# shellcheck source=scripts/lib/dosbox.sh
+. "$root/scripts/lib/dosbox.sh"
 
 say() { echo "bench-dos: $*" >&2; }
 

@@ -11,8 +11,26 @@
 #                            alone when they are the same), which --version,
 #                            the manual page and the Windows program's
 #                            version resource show, and LICENSE must say
-set(QM_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QM_CHANGELOG})
+#
+# The one place these are computed: the configure step includes this file,
+# and the scripts run it (scripts/lib/version.sh), which prints one of them:
+#
+#   cmake -DQM_VERSION=1.2.0 -DQM_PRINT=date|epoch|years -P cmake/release.cmake
+if(CMAKE_SCRIPT_MODE_FILE)
+  get_filename_component(qm_source ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+  if(NOT QM_VERSION OR NOT QM_PRINT MATCHES "^(date|epoch|years)$")
+    message(FATAL_ERROR "usage: cmake -DQM_VERSION=X.Y.Z -DQM_PRINT=date|epoch|years -P "
+                        "${CMAKE_CURRENT_LIST_FILE}")
+  endif()
+  set(qm_version ${QM_VERSION})
+else()
+  set(qm_source ${PROJECT_SOURCE_DIR})
+  set(qm_version ${PROJECT_VERSION})
+endif()
+set(QM_CHANGELOG ${qm_source}/CHANGELOG.md)
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QM_CHANGELOG})
+endif()
 
 # "2027-01-01" as seconds since 1970-01-01 00:00 UTC, at midnight UTC: the
 # days from the civil date (the proleptic Gregorian calendar, in eras of 400
@@ -38,9 +56,9 @@ function(qm_epoch iso result)
 endfunction()
 
 file(STRINGS ${QM_CHANGELOG} heading
-     REGEX "^## \\[${PROJECT_VERSION}\\] - [0-9]+-[0-9]+-[0-9]+$")
+     REGEX "^## \\[${qm_version}\\] - [0-9]+-[0-9]+-[0-9]+$")
 if(NOT heading MATCHES "([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
-  message(FATAL_ERROR "CHANGELOG.md has no heading \"## [${PROJECT_VERSION}] - YYYY-MM-DD\""
+  message(FATAL_ERROR "CHANGELOG.md has no heading \"## [${qm_version}] - YYYY-MM-DD\""
                       " for the project's version: add the release to it")
 endif()
 set(QM_RELEASE_DATE ${CMAKE_MATCH_1})
@@ -56,6 +74,14 @@ if(first_year STREQUAL release_year)
   set(QM_COPYRIGHT_YEARS ${release_year})
 else()
   set(QM_COPYRIGHT_YEARS ${first_year}-${release_year})
+endif()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  set(value_date ${QM_RELEASE_DATE})
+  set(value_epoch ${QM_RELEASE_EPOCH})
+  set(value_years ${QM_COPYRIGHT_YEARS})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo ${value_${QM_PRINT}})
+  return()
 endif()
 
 # LICENSE is read as it stands by people and by every package: its line must

@@ -14,10 +14,12 @@
 # every text with CR LF line ends, so that Notepad shows it. The manual is
 # rendered by groff on the build host; without groff the ZIP has no MANUAL.txt.
 #
-# The ZIP file is reproducible: cpack's own is written again by
-# scripts/zip-tree.py (cmake/windows-zip-post.cmake), its entries in byte
-# order, each dated the release's day in CHANGELOG.md (00:00 UTC, unless
-# the builder sets SOURCE_DATE_EPOCH), with no attributes of the build host.
+# cpack installs these in a folder and scripts/lib/zip-tree.py writes the ZIP
+# file of it (cpack's External generator, cmake/windows-zip-pack.cmake):
+# reproducible, its entries in byte order, each dated the release's day in
+# CHANGELOG.md (00:00 UTC, unless the builder sets SOURCE_DATE_EPOCH), with
+# no attributes of the build host. cpack also leaves a description of the
+# package beside it, qm_upgrd-VERSION-win64.json.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
                ${PROJECT_BINARY_DIR}/README.txt @ONLY)
 set(texts "")
@@ -60,7 +62,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/samples/MYSHELL.CFG ${PROJECT_SOURCE_DIR}/sa
               ${PROJECT_SOURCE_DIR}/samples/OLDSHELL.COL ${PROJECT_SOURCE_DIR}/samples/OLDSHELL.KEY
         DESTINATION samples)
 
-set(CPACK_GENERATOR ZIP)
+set(CPACK_GENERATOR External)
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
 set(CPACK_STRIP_FILES ON)
 # The strip writes the PE header's time stamp anew, from SOURCE_DATE_EPOCH
 # when it is set: the release's day, unless the builder gives its own.
@@ -72,10 +75,9 @@ file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
 find_program(QM_PYTHON3 python3)
 mark_as_advanced(QM_PYTHON3)
 if(NOT QM_PYTHON3)
-  message(WARNING "python3 was not found: cpack's ZIP file will not be reproducible")
-else()
-  set(CPACK_QM_PYTHON3 ${QM_PYTHON3})
-  set(CPACK_QM_ZIP_TREE ${PROJECT_SOURCE_DIR}/scripts/zip-tree.py)
-  set(CPACK_QM_RELEASE_EPOCH ${QM_RELEASE_EPOCH})
-  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/windows-zip-post.cmake)
+  message(WARNING "python3 was not found: cpack can make no ZIP file")
 endif()
+set(CPACK_QM_PYTHON3 ${QM_PYTHON3})
+set(CPACK_QM_ZIP_TREE ${PROJECT_SOURCE_DIR}/scripts/lib/zip-tree.py)
+set(CPACK_QM_RELEASE_EPOCH ${QM_RELEASE_EPOCH})
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/windows-zip-pack.cmake)

@@ -19,7 +19,7 @@ fail() {
   exit 1
 }
 
-version=$(bash "$root/scripts/version.sh")
+version=$(bash "$root/scripts/lib/version.sh")
 full=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 copies=("$work/one/qm_upgrd" "$work/second-folder/sources-of-qm_upgrd")
 umasks=(022 002)
@@ -39,7 +39,7 @@ for i in 0 1; do
     cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQM_TESTS=OFF \
       -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
     cmake --build build-win -j8
-    (cd build-win && cpack -G ZIP)
+    (cd build-win && cpack)
     bash scripts/package-dos.sh --build-only
     bash scripts/package-web.sh
   ) >"$log" 2>&1 || { tail -n 40 "$log"; fail "the build in $copy failed (the whole log: $log)"; }

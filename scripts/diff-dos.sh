@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Differential test of QM_UPGRD.COM against the Linux build: makes N random
-# option files (scripts/make-option-files.py, seeded, so a run can be
+# option files (scripts/lib/make-option-files.py, seeded, so a run can be
 # repeated), upgrades each with the Linux build and, all in one start of
 # DOSBox, with QM_UPGRD.COM, and hands both results of every input to
 # "case_check compare", the tree comparison of the case folders' check: it
@@ -34,8 +34,8 @@ seed=${2:-1}
 build_dir=${QM_BUILD_DIR:-$root/build}
 linux=${QM_LINUX_BINARY:-$build_dir/qm_upgrd}
 check=${QM_CASE_CHECK:-$build_dir/tests/case_check}
-# shellcheck source=scripts/dosbox.sh
-. "$root/scripts/dosbox.sh"
+# shellcheck source=scripts/lib/dosbox.sh
+. "$root/scripts/lib/dosbox.sh"
 if [ -n "${QM_DOS_NO_INSTALL:-}" ]; then
   for tool in dosbox python3; do
     command -v "$tool" >/dev/null || { echo "diff-dos: $tool is not installed"; exit 77; }
@@ -51,7 +51,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qm_diff.XXXXXX")
 if [ -n "${QM_DOS_KEEP:-}" ]; then echo "== kept in $work"; else trap 'rm -rf "$work"' EXIT; fi
 
 started=$EPOCHREALTIME
-python3 "$root/scripts/make-option-files.py" "$n" "$seed" "$work/gen"
+python3 "$root/scripts/lib/make-option-files.py" "$n" "$seed" "$work/gen"
 mapfile -t args <"$work/gen/args.txt"
 drive=$work/C
 mkdir -p "$drive/BIN" "$work/lin"

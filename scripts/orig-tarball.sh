@@ -4,7 +4,7 @@
 # qm-upgrd_VERSION.orig.tar.gz, from the commit checked out (git archive):
 # every tracked file but debian/, in the folder qm-upgrd-VERSION/, compressed
 # with gzip -9n. The same commit gives the same bytes. VERSION is the
-# project's (scripts/version.sh); debian/changelog's newest entry must be of
+# project's (scripts/lib/version.sh); debian/changelog's newest entry must be of
 # that upstream version.
 #
 #   bash scripts/orig-tarball.sh [FOLDER]     (default build-pkg/)
@@ -13,7 +13,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build-pkg}
-version=$(bash "$root/scripts/version.sh")
+version=$(bash "$root/scripts/lib/version.sh")
 debian=$(sed -n '1s/^qm-upgrd (\([^)]*\)).*/\1/p' "$root/debian/changelog")
 if [ "${debian%-*}" != "$version" ]; then
   echo "orig-tarball: debian/changelog's newest entry is $debian, not of version $version" >&2

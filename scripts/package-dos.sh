@@ -13,8 +13,8 @@
 #
 # as FreeDOS packages of free programs are. The version is the CMake
 # project's. The ZIP file is reproducible: its entries in byte order, each
-# dated the release's day in CHANGELOG.md at 00:00 (scripts/version.sh
-# --epoch), with no attributes of the build host (scripts/zip-tree.py), and
+# dated the release's day in CHANGELOG.md at 00:00 (scripts/lib/version.sh
+# --epoch), with no attributes of the build host (scripts/lib/zip-tree.py), and
 # so is SOURCES.ZIP in it. Then checks the zip's listing and its
 # texts (DOS commands, no Unix ones, at most 80 columns), unpacks
 # it and upgrades a copy of samples/MYSHELL.CFG with the unpacked program
@@ -34,8 +34,8 @@ build=${QM_DOS_BUILD_DIR:-$root/build-dos}
 linux=${QM_BUILD_DIR:-$root/build}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
-# shellcheck source=scripts/dosbox.sh
-. "$root/scripts/dosbox.sh"
+# shellcheck source=scripts/lib/dosbox.sh
+. "$root/scripts/lib/dosbox.sh"
 
 fail() {
   echo "package-dos: FAILED: $*" >&2
@@ -49,9 +49,9 @@ bash "$root/scripts/setup.sh" zip unzip groff-base bsdextrautils python3 git
 $build_only || dosbox_install
 
 dos_com "$root" "$build"
-version=$(bash "$root/scripts/version.sh")
-date=$(bash "$root/scripts/version.sh" --date)
-epoch=$(bash "$root/scripts/version.sh" --epoch)
+version=$(bash "$root/scripts/lib/version.sh")
+date=$(bash "$root/scripts/lib/version.sh" --date)
+epoch=$(bash "$root/scripts/lib/version.sh" --epoch)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm_dospkg.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -92,11 +92,11 @@ git -C "$root" rev-parse --verify -q HEAD >/dev/null ||
   fail "$root is not a git checkout with a commit: SOURCES.ZIP is made by git archive"
 mkdir "$work/sources"
 git -C "$root" archive --format=tar HEAD | tar -xf - -C "$work/sources"
-python3 "$root/scripts/zip-tree.py" "$tree/SOURCE/QM_UPGRD/SOURCES.ZIP" "$work/sources" "$epoch"
+python3 "$root/scripts/lib/zip-tree.py" "$tree/SOURCE/QM_UPGRD/SOURCES.ZIP" "$work/sources" "$epoch"
 
 zipfile=$build/QM_UPGRD.ZIP
 rm -f "$zipfile"
-python3 "$root/scripts/zip-tree.py" "$zipfile" "$tree" "$epoch" APPINFO BIN DOC SOURCE
+python3 "$root/scripts/lib/zip-tree.py" "$zipfile" "$tree" "$epoch" APPINFO BIN DOC SOURCE
 echo "built $zipfile ($(stat -c %s "$zipfile") bytes), version $version"
 $build_only && exit 0
 

@@ -43,7 +43,7 @@ fail() {
 
 bash "$root/scripts/setup.sh" --build git dpkg-dev debhelper lintian xz-utils
 
-version=$(bash "$root/scripts/version.sh")
+version=$(bash "$root/scripts/lib/version.sh")
 full=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 [ "${full%-*}" = "$version" ] ||
   fail "debian/changelog's newest entry is $full, not of the project's version $version"
@@ -104,14 +104,14 @@ done
 [ "$(dpkg-deb --field "$deb" Version)" = "$full" ] ||
   fail "the package's version is not debian/changelog's $full"
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/qm_upgrd.1.gz | gzip -dc |
-  grep -q "^\.TH QM_UPGRD 1 $(bash "$root/scripts/version.sh" --date) \"qm_upgrd $version\"" ||
+  grep -q "^\.TH QM_UPGRD 1 $(bash "$root/scripts/lib/version.sh" --date) \"qm_upgrd $version\"" ||
   fail "the manual page's footer does not show version $version and the release's date"
 # Debian links its own C++ runtime: the package depends on it.
 dpkg-deb --field "$deb" Depends | grep -q 'libstdc++6' ||
   fail "the package does not depend on libstdc++6: is the runtime linked in?"
 # debian/copyright and LICENSE give the years of the changelog's releases
 # (the build's configure step also holds LICENSE to them).
-years=$(bash "$root/scripts/version.sh" --years)
+years=$(bash "$root/scripts/lib/version.sh" --years)
 [ "$(grep '^Copyright: ' "$root/debian/copyright" | sort -u)" = "Copyright: $years The qm_upgrd authors" ] ||
   fail "debian/copyright's Copyright lines do not all say $years, the years of CHANGELOG.md's releases"
 grep -qx "Copyright (c) $years The qm_upgrd authors" "$root/LICENSE" ||

@@ -38,8 +38,8 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_DOS_BUILD_DIR:-$root/build-dos}
 cases=$root/tests/e2e/cases
-# shellcheck source=scripts/dosbox.sh
-. "$root/scripts/dosbox.sh"
+# shellcheck source=scripts/lib/dosbox.sh
+. "$root/scripts/lib/dosbox.sh"
 
 dosbox_install
 bash "$root/scripts/setup.sh" dosfstools mtools
@@ -60,8 +60,8 @@ dos_status_bat "$drive/ST.BAT"
 run_bat=$drive/RUN.BAT
 printf '@echo off\r\n' >"$run_bat"
 
-# shellcheck source=scripts/verdicts.sh
-. "$root/scripts/verdicts.sh"
+# shellcheck source=scripts/lib/verdicts.sh
+. "$root/scripts/lib/verdicts.sh"
 
 # run ID DRIVE FOLDER [KB]: a run of QM_UPGRD MY in DRIVE:\FOLDER, its
 # standard output in C:\R\ID.OUT and its status in C:\R\ID.ST; with KB,

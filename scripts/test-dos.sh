@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds the DOS program (build-dos/QM_UPGRD.COM) and runs its tests, the
 # CTest label "dos": the end-to-end case folders that apply to DOS under
-# DOSBox (dos.cases, scripts/dosbox-cases.sh) and the DOS build against the
+# DOSBox (dos.cases, scripts/lib/dosbox-cases.sh) and the DOS build against the
 # Linux build on 2000 generated option files (dos.differential,
 # scripts/diff-dos.sh). The Linux build in QM_BUILD_DIR (default build/) is
 # configured with -DQM_DOS_BINARY to hold these tests. Installs what is
@@ -18,8 +18,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_BUILD_DIR:-$root/build}
-# shellcheck source=scripts/dosbox.sh
-. "$root/scripts/dosbox.sh"
+# shellcheck source=scripts/lib/dosbox.sh
+. "$root/scripts/lib/dosbox.sh"
 
 bash "$root/scripts/setup.sh"
 dosbox_install

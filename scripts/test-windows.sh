@@ -41,9 +41,9 @@ cmake --build "$winbuild" -j"$(nproc)" --target qm_command_line_probe
 winbuild=$(cd "$winbuild" && pwd)
 
 echo "== the ZIP file"
-rm -f "$winbuild"/*.zip
-(cd "$winbuild" && cpack -G ZIP >cpack.log 2>&1) || { cat "$winbuild/cpack.log"; fail "cpack"; }
-version=$(bash "$root/scripts/version.sh")
+rm -f "$winbuild"/*.zip "$winbuild"/*.json
+(cd "$winbuild" && cpack >cpack.log 2>&1) || { cat "$winbuild/cpack.log"; fail "cpack"; }
+version=$(bash "$root/scripts/lib/version.sh")
 name=qm_upgrd-$version-win64
 zip=$winbuild/$name.zip
 zips=("$winbuild"/*.zip)

@@ -49,8 +49,8 @@ timeout 60 wineserver -w
 # meeting the next start on its way out.
 wineserver -p
 
-# shellcheck source=scripts/verdicts.sh
-. "$root/scripts/verdicts.sh"
+# shellcheck source=scripts/lib/verdicts.sh
+. "$root/scripts/lib/verdicts.sh"
 
 # wine's loader now and then fails to start a program under load, and
 # ATTRIB says nothing by its status, so each use of it below is tried up to

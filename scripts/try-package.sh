@@ -37,7 +37,7 @@ program=$work/root/usr/bin/qm_upgrd
 [ -x "$program" ] || fail "$deb holds no usr/bin/qm_upgrd"
 echo "== $(basename "$deb") unpacked into $work/root"
 
-version=$(bash "$root/scripts/version.sh")
+version=$(bash "$root/scripts/lib/version.sh")
 shown=$("$program" --version | head -n 1)
 [ "$shown" = "qm_upgrd $version" ] || fail "--version shows '$shown', not 'qm_upgrd $version'"
 

@@ -464,7 +464,7 @@ class Runner:
         dos_lines(drive / "BLOCK.BAT", batch + ["call D:\\ST.BAT D:\\STATUS.TXT"])
         dos_lines(drive / "RUN.BAT", ["@echo off", "c:", "cd \\",
                                       "command /c D:\\BLOCK.BAT >D:\\OUT.TXT", "d:"])
-        # As scripts/dosbox.sh writes them: the first "if errorlevel N" that
+        # As scripts/lib/dosbox.sh writes them: the first "if errorlevel N" that
         # holds, from 255 down, names the status.
         st = ["@echo off"] + [f"if errorlevel {n} goto s{n}" for n in range(255, 0, -1)]
         st += ["echo 0>%1", "goto end"]

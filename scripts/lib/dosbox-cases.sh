@@ -39,15 +39,15 @@
 #   QM_DOS_KEEP         when set, the DOS drive is kept (and named) for a look
 set -euo pipefail
 export LC_ALL=C
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${QM_DOS_BUILD_DIR:-$root/build-dos}
 build_dir=${QM_BUILD_DIR:-$root/build}
 check=${QM_CASE_CHECK:-$build_dir/tests/case_check}
 cases=${QM_DOS_CASES:-$root/tests/e2e/cases}
 case_limit=${QM_DOS_CASE_LIMIT:-30}
 total_limit=${QM_DOS_TOTAL_LIMIT:-600}
-# shellcheck source=scripts/dosbox.sh
-. "$root/scripts/dosbox.sh"
+# shellcheck source=scripts/lib/dosbox.sh
+. "$root/scripts/lib/dosbox.sh"
 
 if [ -n "${QM_DOS_NO_INSTALL:-}" ]; then
   command -v dosbox >/dev/null || { echo "dos: dosbox is not installed"; exit 77; }

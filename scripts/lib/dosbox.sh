@@ -27,7 +27,7 @@
 #                            its argument names (CALL it: ST.BAT C:\R\X.ST)
 
 dosbox_install() {
-  bash "$(dirname "${BASH_SOURCE[0]}")/setup.sh" dosbox
+  bash "$(dirname "${BASH_SOURCE[0]}")/../setup.sh" dosbox
 }
 
 # shellcheck disable=SC2034  # $com is for the script that sources this

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Makes N random option files for the differential test (scripts/diff-dos.sh).
 
-    python3 scripts/make-option-files.py N SEED DIR
+    python3 scripts/lib/make-option-files.py N SEED DIR
 
 DIR/Dnnnn/tree/ holds the files of input nnnn (from 0001), to be the current
 folder of its run, DIR/args.txt the arguments of each input, one line each,
