@@ -112,9 +112,10 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
                         {"unlinkat", ENOENT}}),
             outcome.out);
 
-  TempDir unknown;
-  outcome = RunProbe("lnk:1:EIO", unknown.path());
-  EXPECT_EQ(125, outcome.status);
+  for (const char* unread : {"lnk:1:EIO", "fstat:opn+1:EIO", "fstat:open+0:EIO"}) {
+    TempDir unknown;
+    EXPECT_EQ(125, RunProbe(unread, unknown.path()).status) << unread;
+  }
 }
 
 // The three kinds of run: a legacy file with both companion files (two
@@ -235,15 +236,17 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{"open_of_new_file", "open:1:EIO:upgrade.tmp", 154},
         Fatal{"fstat_of_new_file", "fstat:*:EIO:upgrade.tmp", 154},
         // Each look at the new file, and at the option file once it is open:
-        // none of them is taken for granted.
-        Fatal{"first_fstat_of_new_file", "fstat:1:EIO:upgrade.tmp", 154},
-        Fatal{"second_fstat_of_new_file", "fstat:2:EIO:upgrade.tmp", 154},
-        Fatal{"third_fstat_of_new_file", "fstat:3:EIO:upgrade.tmp", 154},
-        Fatal{"fstat_of_model", "fstat:4:EIO:MY.CFG", 154},
-        Fatal{"fstat_of_reopened", "fstat:5:EIO:MY.CFG", 154},
-        Fatal{"second_fstat_of_reopened", "fstat:6:EIO:MY.CFG", 154},
-        Fatal{"flags_of_reopened", "fcntl:3:EIO:MY.CFG", 154},
-        Fatal{"blocking_of_reopened", "fcntl:4:EIO:MY.CFG", 154},
+        // none of them is taken for granted. The new file right after its
+        // create; the option file as the model of the new one, once read;
+        // the option file opened again after its close, for the next read.
+        Fatal{"fstat_of_created", "fstat:open+1:EIO:upgrade.tmp", 154},
+        Fatal{"second_fstat_of_created", "fstat:open+2:EIO:upgrade.tmp", 154},
+        Fatal{"third_fstat_of_created", "fstat:open+3:EIO:upgrade.tmp", 154},
+        Fatal{"fstat_of_model", "fstat:read+1:EIO:MY.CFG", 154},
+        Fatal{"fstat_of_reopened", "fstat:close+1:EIO:MY.CFG", 154},
+        Fatal{"second_fstat_of_reopened", "fstat:close+2:EIO:MY.CFG", 154},
+        Fatal{"flags_of_reopened", "fcntl:close+1:EIO:MY.CFG", 154},
+        Fatal{"blocking_of_reopened", "fcntl:close+2:EIO:MY.CFG", 154},
         // The new file held open, so that no other file takes its identity.
         Fatal{"dup_of_new_file", "dup:1:EMFILE:upgrade.tmp", 4},
         Fatal{"chmod_of_new_file", "fchmod:*:EIO", 154}, Fatal{"acl_read", "fgetxattr:*:EIO", 154},
@@ -271,12 +274,12 @@ TEST_P(OpenFault, FailsTheOpenWithItsError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenFault,
-                         ::testing::Values(Fatal{"first_fstat", "fstat:1:EIO:MY.CFG", 154},
-                                           Fatal{"second_fstat", "fstat:2:EIO:MY.CFG", 154},
-                                           Fatal{"third_fstat", "fstat:3:EIO:MY.CFG", 154},
-                                           Fatal{"flags", "fcntl:1:EIO:MY.CFG", 154},
-                                           Fatal{"blocking", "fcntl:2:EIO:MY.CFG", 154},
-                                           Fatal{"dup", "dup:1:EMFILE:MY.CFG", 4}),
+                         ::testing::Values(Fatal{"fstat", "fstat:open+1:EIO:MY.CFG", 154},
+                                           Fatal{"second_fstat", "fstat:open+2:EIO:MY.CFG", 154},
+                                           Fatal{"third_fstat", "fstat:open+3:EIO:MY.CFG", 154},
+                                           Fatal{"flags", "fcntl:open+1:EIO:MY.CFG", 154},
+                                           Fatal{"blocking", "fcntl:open+2:EIO:MY.CFG", 154},
+                                           Fatal{"dup", "dup:open+1:EMFILE:MY.CFG", 4}),
                          testing_host::ByLabel());
 
 // A key file that the host cannot look at once it is open is not read: the
@@ -300,11 +303,11 @@ TEST_P(CompanionFault, LeavesTheKeyFileUnread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompanionFault,
-                         ::testing::Values(Survived{"first_fstat", "fstat:1:EIO:MY.KEY"},
-                                           Survived{"second_fstat", "fstat:2:EIO:MY.KEY"},
-                                           Survived{"third_fstat", "fstat:3:EIO:MY.KEY"},
-                                           Survived{"flags", "fcntl:1:EIO:MY.KEY"},
-                                           Survived{"blocking", "fcntl:2:EIO:MY.KEY"}),
+                         ::testing::Values(Survived{"fstat", "fstat:open+1:EIO:MY.KEY"},
+                                           Survived{"second_fstat", "fstat:open+2:EIO:MY.KEY"},
+                                           Survived{"third_fstat", "fstat:open+3:EIO:MY.KEY"},
+                                           Survived{"flags", "fcntl:open+1:EIO:MY.KEY"},
+                                           Survived{"blocking", "fcntl:open+2:EIO:MY.KEY"}),
                          testing_host::ByLabel());
 
 // The same key file read when nothing fails: it does change the new file.
