@@ -131,14 +131,23 @@ struct Survived {
 
 class SurvivedFault : public SyscallFaults, public ::testing::WithParamInterface<Survived> {};
 
+// The shim's log says a run reached the row's fault (a run with a single
+// write has no second one to cut), but for the row of a file no run has,
+// whose runs are ones without a fault: a row whose call the host no longer
+// makes would pass untried.
 TEST_P(SurvivedFault, GivesTheFilesOfARunWithoutIt) {
+  const std::string faults = GetParam().faults;
+  TempDir logDir;
+  const fs::path log = logDir.path() / "faults";
   for (const char* folder : kRuns) {
     SCOPED_TRACE(folder);
     TempDir dir;
     LayCase(folder, dir.path());
-    Outcome outcome = RunWithFaults(GetParam().faults, CaseArguments(folder), dir.path());
+    Outcome outcome = RunWithFaults(faults, CaseArguments(folder), dir.path(), -1, log.string());
     ExpectCaseResult(folder, outcome, dir.path());
   }
+  const bool meant = faults.find(":NO.SUCH") == std::string::npos;
+  EXPECT_EQ(meant, fs::exists(log) && !ReadBytes(log).empty()) << "the fault was not reached";
 }
 
 INSTANTIATE_TEST_SUITE_P(
