@@ -249,11 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         // create; the option file as the model of the new one, once read;
         // the option file opened again after its close, for the next read.
         Fatal{"fstat_of_created", "fstat:open+1:EIO:upgrade.tmp", 154},
-        Fatal{"second_fstat_of_created", "fstat:open+2:EIO:upgrade.tmp", 154},
-        Fatal{"third_fstat_of_created", "fstat:open+3:EIO:upgrade.tmp", 154},
         Fatal{"fstat_of_model", "fstat:read+1:EIO:MY.CFG", 154},
         Fatal{"fstat_of_reopened", "fstat:close+1:EIO:MY.CFG", 154},
-        Fatal{"second_fstat_of_reopened", "fstat:close+2:EIO:MY.CFG", 154},
         Fatal{"flags_of_reopened", "fcntl:close+1:EIO:MY.CFG", 154},
         Fatal{"blocking_of_reopened", "fcntl:close+2:EIO:MY.CFG", 154},
         // The new file held open, so that no other file takes its identity.
@@ -284,8 +281,6 @@ TEST_P(OpenFault, FailsTheOpenWithItsError) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenFault,
                          ::testing::Values(Fatal{"fstat", "fstat:open+1:EIO:MY.CFG", 154},
-                                           Fatal{"second_fstat", "fstat:open+2:EIO:MY.CFG", 154},
-                                           Fatal{"third_fstat", "fstat:open+3:EIO:MY.CFG", 154},
                                            Fatal{"flags", "fcntl:open+1:EIO:MY.CFG", 154},
                                            Fatal{"blocking", "fcntl:open+2:EIO:MY.CFG", 154},
                                            Fatal{"dup", "dup:open+1:EMFILE:MY.CFG", 4}),
@@ -313,8 +308,6 @@ TEST_P(CompanionFault, LeavesTheKeyFileUnread) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CompanionFault,
                          ::testing::Values(Survived{"fstat", "fstat:open+1:EIO:MY.KEY"},
-                                           Survived{"second_fstat", "fstat:open+2:EIO:MY.KEY"},
-                                           Survived{"third_fstat", "fstat:open+3:EIO:MY.KEY"},
                                            Survived{"flags", "fcntl:open+1:EIO:MY.KEY"},
                                            Survived{"blocking", "fcntl:open+2:EIO:MY.KEY"}),
                          testing_host::ByLabel());

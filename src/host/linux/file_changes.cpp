@@ -38,11 +38,16 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   int fd = -1;
   int error = posix::CreateNew(folder_.Fd(), target, &fd);
   if (error != 0) return error;
+  // One look at the new file serves each step: a change of owner or mode
+  // leaves its identity as it was.
   mode_t complete = 0;
-  error = posix::TakeOwnerAndMode(fd, like, model, &complete);
   struct stat st;
-  if (error == 0 && fstat(fd, &st) != 0) error = posix::DosError(errno);
-  if (error == 0) error = known_.Remember(target, fd, posix::IdentityOf(st));
+  error = fstat(fd, &st) != 0 ? posix::DosError(errno) : 0;
+  if (error == 0) error = posix::TakeOwnerAndMode(fd, st, like, model, &complete);
+  if (error == 0) {
+    const posix::Identity made = posix::IdentityOf(st);
+    error = known_.Remember(target, fd, made, made);
+  }
   if (error != 0) {
     close(fd);
     return error;
