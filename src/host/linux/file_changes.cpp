@@ -61,9 +61,14 @@ int PosixHost::Rename(std::string_view from, std::string_view to) {
   std::string fromLeaf, toLeaf;
   if (int error = LeafOf(from, &fromLeaf); error != 0) return error;
   if (int error = LeafOf(to, &toLeaf); error != 0) return error;
-  std::string source = folder_.OnDisk(fromLeaf);
+  // The look that found the old name is the one its identity is checked
+  // by.
+  struct stat entry;
+  bool seen = false;
+  std::string source = folder_.OnDisk(fromLeaf, &entry, &seen);
   if (source.empty()) source = fromLeaf;
-  if (int error = known_.CheckName(folder_.Fd(), source); error != 0) return error;
+  if (int error = known_.CheckName(folder_.Fd(), source, seen ? &entry : nullptr); error != 0)
+    return error;
   // Never replaces, not even a name that differs only in case.
   if (!folder_.OnDisk(toLeaf).empty()) return kAccessDenied;
   std::string target = folder_.Spelled(toLeaf);

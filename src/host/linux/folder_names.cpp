@@ -29,14 +29,12 @@ bool IsLink(int folder, const std::string& leaf) {
   return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The first entry of an open folder, in byte order, that matches `leaf`
-// ignoring case; empty when there is none.
+}  // namespace
+
 std::string FirstMatch(int folder, std::string_view leaf) {
   std::vector<std::string> matches = AllMatches(folder, leaf);
   return matches.empty() ? std::string() : matches.front();
 }
-
-}  // namespace
 
 int OpenFolderAt(int at, const char* path, int extra) {
   int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
@@ -122,9 +120,15 @@ HostName SplitName(std::string_view name) {
   return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
-std::string MatchInFolder(int folder, std::string_view leaf) {
+std::string MatchInFolder(int folder, std::string_view leaf, struct stat* entry, bool* seen) {
   std::string exact(leaf);
-  if (exact.empty() || Exists(folder, exact)) return exact;
+  if (exact.empty()) return exact;
+  struct stat st;
+  if (fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (entry != nullptr) *entry = st;
+    if (seen != nullptr) *seen = true;
+    return exact;
+  }
   return FirstMatch(folder, leaf);
 }
 

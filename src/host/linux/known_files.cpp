@@ -36,12 +36,13 @@ int KnownFiles::Remember(const std::string& leaf, int fd, Identity file, Identit
   return 0;
 }
 
-int KnownFiles::CheckName(int folder, const std::string& leaf) {
+int KnownFiles::CheckName(int folder, const std::string& leaf, const struct stat* entry) {
   const Known* known = Find(leaf);
   if (known == nullptr) return 0;
   struct stat st;
-  if (fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosError(errno);
-  return known->atName == IdentityOf(st) ? 0 : kAccessDenied;
+  if (entry == nullptr && fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return DosError(errno);
+  return known->atName == IdentityOf(entry != nullptr ? *entry : st) ? 0 : kAccessDenied;
 }
 
 void KnownFiles::Forget() {

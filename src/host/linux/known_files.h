@@ -49,8 +49,9 @@ class KnownFiles {
   // no descriptor is left.
   int Remember(const std::string& leaf, int fd, Identity file, Identity atName);
   // Access denied unless the name `leaf` in the open folder `folder` still
-  // holds what the run knows there.
-  int CheckName(int folder, const std::string& leaf);
+  // holds what the run knows there; `entry`, when given, is the status the
+  // name was just looked at by.
+  int CheckName(int folder, const std::string& leaf, const struct stat* entry = nullptr);
   // Lets go of every file, as the run's folder is closed.
   void Forget();
 
