@@ -234,8 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{"write_no_space", "write:1:ENOSPC", 101}, Fatal{"write_quota", "write:1:EDQUOT", 101},
         Fatal{"write_io_error", "write:1:EIO", 154},
         // The syncs: of the new file, in each pass, and of the folder.
-        Fatal{"first_sync", "fsync:1:EIO", 154}, Fatal{"every_sync", "fsync:*:EIO", 154},
-        Fatal{"sync_no_space", "fsync:1:ENOSPC", 101},
+        Fatal{"first_sync", "fsync:1:EIO:upgrade.tmp", 154},
+        Fatal{"every_sync", "fsync:*:EIO", 154},
+        Fatal{"sync_no_space", "fsync:1:ENOSPC:upgrade.tmp", 101},
         Fatal{"folder_sync", "fsync:1:EIO:<dir>", 154},
         Fatal{"last_folder_sync", "fsync:*:EIO:<dir>", 154},
         // The close of the new file, where a delayed write error shows.
@@ -256,10 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The new file held open, so that no other file takes its identity.
         Fatal{"dup_of_new_file", "dup:1:EMFILE:upgrade.tmp", 4},
         Fatal{"chmod_of_new_file", "fchmod:*:EIO", 154}, Fatal{"acl_read", "fgetxattr:*:EIO", 154},
-        // The renames, and the fallback's link.
-        Fatal{"rename", "renameat2:1:EIO", 154}, Fatal{"later_rename", "renameat2:2:EIO", 154},
-        Fatal{"fallback_link", "renameat2:*:EINVAL,link:1:EIO", 154},
-        Fatal{"fallback_later_link", "renameat2:*:EINVAL,link:2:EIO", 154}),
+        // The renames (of the option file to NAME.OLD, of the new file to
+        // its name), and the fallback's links.
+        Fatal{"rename", "renameat2:1:EIO:MY.OLD", 154},
+        Fatal{"later_rename", "renameat2:1:EIO:upgrade.tmp", 154},
+        Fatal{"fallback_link", "renameat2:*:EINVAL,link:1:EIO:MY.OLD", 154},
+        Fatal{"fallback_later_link", "renameat2:*:EINVAL,link:1:EIO:upgrade.tmp", 154}),
     testing_host::ByLabel());
 
 // Faults of the option file's first open, after the system opened it: the
