@@ -98,14 +98,20 @@ std::vector<std::string> AllMatches(int folder, std::string_view leaf) {
   std::vector<std::string> found;
   int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return found;
-  DIR* d = fdopendir(listing);
-  if (d == nullptr) {
-    close(listing);
-    return found;
+  // Read straight from the descriptor: it was just opened as a folder and
+  // closed on exec, which is all a directory stream would look at it again
+  // for. A read that fails ends the listing, as for the stream.
+  std::vector<char> block(32768);
+  for (;;) {
+    ssize_t got = getdents64(listing, block.data(), block.size());
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block.data() + at);
+      if (SameIgnoringCase(entry->d_name, leaf)) found.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
   }
-  while (const dirent* entry = readdir(d))
-    if (SameIgnoringCase(entry->d_name, leaf)) found.emplace_back(entry->d_name);
-  closedir(d);
+  close(listing);
   std::sort(found.begin(), found.end());
   return found;
 }
