@@ -112,9 +112,10 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
                         {"unlinkat", ENOENT}}),
             outcome.out);
 
-  TempDir unknown;
-  outcome = RunProbe("lnk:1:EIO", unknown.path());
-  EXPECT_EQ(125, outcome.status);
+  for (const char* unread : {"lnk:1:EIO", "fstat:opn+1:EIO", "fstat:open+0:EIO"}) {
+    TempDir unknown;
+    EXPECT_EQ(125, RunProbe(unread, unknown.path()).status) << unread;
+  }
 }
 
 // The three kinds of run: a legacy file with both companion files (two
@@ -130,14 +131,23 @@ struct Survived {
 
 class SurvivedFault : public SyscallFaults, public ::testing::WithParamInterface<Survived> {};
 
+// The shim's log says a run reached the row's fault (a run with a single
+// write has no second one to cut), but for the row of a file no run has,
+// whose runs are ones without a fault: a row whose call the host no longer
+// makes would pass untried.
 TEST_P(SurvivedFault, GivesTheFilesOfARunWithoutIt) {
+  const std::string faults = GetParam().faults;
+  TempDir logDir;
+  const fs::path log = logDir.path() / "faults";
   for (const char* folder : kRuns) {
     SCOPED_TRACE(folder);
     TempDir dir;
     LayCase(folder, dir.path());
-    Outcome outcome = RunWithFaults(GetParam().faults, CaseArguments(folder), dir.path());
+    Outcome outcome = RunWithFaults(faults, CaseArguments(folder), dir.path(), -1, log.string());
     ExpectCaseResult(folder, outcome, dir.path());
   }
+  const bool meant = faults.find(":NO.SUCH") == std::string::npos;
+  EXPECT_EQ(meant, fs::exists(log) && !ReadBytes(log).empty()) << "the fault was not reached";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,8 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{"write_no_space", "write:1:ENOSPC", 101}, Fatal{"write_quota", "write:1:EDQUOT", 101},
         Fatal{"write_io_error", "write:1:EIO", 154},
         // The syncs: of the new file, in each pass, and of the folder.
-        Fatal{"first_sync", "fsync:1:EIO", 154}, Fatal{"every_sync", "fsync:*:EIO", 154},
-        Fatal{"sync_no_space", "fsync:1:ENOSPC", 101},
+        Fatal{"first_sync", "fsync:1:EIO:upgrade.tmp", 154},
+        Fatal{"every_sync", "fsync:*:EIO", 154},
+        Fatal{"sync_no_space", "fsync:1:ENOSPC:upgrade.tmp", 101},
         Fatal{"folder_sync", "fsync:1:EIO:<dir>", 154},
         Fatal{"last_folder_sync", "fsync:*:EIO:<dir>", 154},
         // The close of the new file, where a delayed write error shows.
@@ -235,22 +246,23 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{"open_of_new_file", "open:1:EIO:upgrade.tmp", 154},
         Fatal{"fstat_of_new_file", "fstat:*:EIO:upgrade.tmp", 154},
         // Each look at the new file, and at the option file once it is open:
-        // none of them is taken for granted.
-        Fatal{"first_fstat_of_new_file", "fstat:1:EIO:upgrade.tmp", 154},
-        Fatal{"second_fstat_of_new_file", "fstat:2:EIO:upgrade.tmp", 154},
-        Fatal{"third_fstat_of_new_file", "fstat:3:EIO:upgrade.tmp", 154},
-        Fatal{"fstat_of_model", "fstat:4:EIO:MY.CFG", 154},
-        Fatal{"fstat_of_reopened", "fstat:5:EIO:MY.CFG", 154},
-        Fatal{"second_fstat_of_reopened", "fstat:6:EIO:MY.CFG", 154},
-        Fatal{"flags_of_reopened", "fcntl:3:EIO:MY.CFG", 154},
-        Fatal{"blocking_of_reopened", "fcntl:4:EIO:MY.CFG", 154},
+        // none of them is taken for granted. The new file right after its
+        // create; the option file as the model of the new one, once read;
+        // the option file opened again after its close, for the next read.
+        Fatal{"fstat_of_created", "fstat:open+1:EIO:upgrade.tmp", 154},
+        Fatal{"fstat_of_model", "fstat:read+1:EIO:MY.CFG", 154},
+        Fatal{"fstat_of_reopened", "fstat:close+1:EIO:MY.CFG", 154},
+        Fatal{"flags_of_reopened", "fcntl:close+1:EIO:MY.CFG", 154},
+        Fatal{"blocking_of_reopened", "fcntl:close+2:EIO:MY.CFG", 154},
         // The new file held open, so that no other file takes its identity.
         Fatal{"dup_of_new_file", "dup:1:EMFILE:upgrade.tmp", 4},
         Fatal{"chmod_of_new_file", "fchmod:*:EIO", 154}, Fatal{"acl_read", "fgetxattr:*:EIO", 154},
-        // The renames, and the fallback's link.
-        Fatal{"rename", "renameat2:1:EIO", 154}, Fatal{"later_rename", "renameat2:2:EIO", 154},
-        Fatal{"fallback_link", "renameat2:*:EINVAL,link:1:EIO", 154},
-        Fatal{"fallback_later_link", "renameat2:*:EINVAL,link:2:EIO", 154}),
+        // The renames (of the option file to NAME.OLD, of the new file to
+        // its name), and the fallback's links.
+        Fatal{"rename", "renameat2:1:EIO:MY.OLD", 154},
+        Fatal{"later_rename", "renameat2:1:EIO:upgrade.tmp", 154},
+        Fatal{"fallback_link", "renameat2:*:EINVAL,link:1:EIO:MY.OLD", 154},
+        Fatal{"fallback_later_link", "renameat2:*:EINVAL,link:1:EIO:upgrade.tmp", 154}),
     testing_host::ByLabel());
 
 // Faults of the option file's first open, after the system opened it: the
@@ -271,12 +283,10 @@ TEST_P(OpenFault, FailsTheOpenWithItsError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenFault,
-                         ::testing::Values(Fatal{"first_fstat", "fstat:1:EIO:MY.CFG", 154},
-                                           Fatal{"second_fstat", "fstat:2:EIO:MY.CFG", 154},
-                                           Fatal{"third_fstat", "fstat:3:EIO:MY.CFG", 154},
-                                           Fatal{"flags", "fcntl:1:EIO:MY.CFG", 154},
-                                           Fatal{"blocking", "fcntl:2:EIO:MY.CFG", 154},
-                                           Fatal{"dup", "dup:1:EMFILE:MY.CFG", 4}),
+                         ::testing::Values(Fatal{"fstat", "fstat:open+1:EIO:MY.CFG", 154},
+                                           Fatal{"flags", "fcntl:open+1:EIO:MY.CFG", 154},
+                                           Fatal{"blocking", "fcntl:open+2:EIO:MY.CFG", 154},
+                                           Fatal{"dup", "dup:open+1:EMFILE:MY.CFG", 4}),
                          testing_host::ByLabel());
 
 // A key file that the host cannot look at once it is open is not read: the
@@ -300,11 +310,9 @@ TEST_P(CompanionFault, LeavesTheKeyFileUnread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompanionFault,
-                         ::testing::Values(Survived{"first_fstat", "fstat:1:EIO:MY.KEY"},
-                                           Survived{"second_fstat", "fstat:2:EIO:MY.KEY"},
-                                           Survived{"third_fstat", "fstat:3:EIO:MY.KEY"},
-                                           Survived{"flags", "fcntl:1:EIO:MY.KEY"},
-                                           Survived{"blocking", "fcntl:2:EIO:MY.KEY"}),
+                         ::testing::Values(Survived{"fstat", "fstat:open+1:EIO:MY.KEY"},
+                                           Survived{"flags", "fcntl:open+1:EIO:MY.KEY"},
+                                           Survived{"blocking", "fcntl:open+2:EIO:MY.KEY"}),
                          testing_host::ByLabel());
 
 // The same key file read when nothing fails: it does change the new file.

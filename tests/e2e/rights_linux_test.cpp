@@ -189,8 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
 // upgraded with root's rights.
 TEST_F(OwnersRights, AFolderThatCannotBeLookedAtIsNotRootsAlone) {
   LayCase(kSectioned, dir_.path());
-  // The walk's look at the folder, then the rights' own.
-  Outcome outcome = RunWithFaults("fstat:2:EIO:<dir>", {"MY"}, dir_.path());
+  // The rights' own look, the first at a folder once the walk closed the
+  // one it went through.
+  Outcome outcome = RunWithFaults("fstat:close+1:EIO:<dir>", {"MY"}, dir_.path());
 
   EXPECT_EQ(5, outcome.status);
   EXPECT_EQ(kOpenError, outcome.out);

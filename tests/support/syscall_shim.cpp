@@ -15,7 +15,13 @@
 //           duplicate), dup (dup, dup2, dup3, and fcntl's F_DUPFD and F_DUPFD_CLOEXEC), setgroups,
 //           setresgid, setresuid, capget (capget, and syscall with SYS_capget)
 //   WHICH   the count of the call to fail, from 1, among the calls of that
-//           family (and NAME) over the whole run; "*" fails every one
+//           family (and NAME) over the whole run; "*" fails every one;
+//           "AFTER+N" counts from the last call of the family AFTER on a
+//           file of that NAME instead, so that a rule names a call by the
+//           step it follows: "fstat:open+1:EIO:upgrade.tmp" fails the look
+//           at upgrade.tmp right after its open, "fstat:close+1:EIO:MY.CFG"
+//           the first look at MY.CFG once it was closed (each time, after
+//           each such call)
 //   ACTION  an errno name (EIO, EINTR, ENXIO, ...): the call fails with it,
 //           doing nothing (close still closes, as Linux's does); "short":
 //           a write stores only its first half and says so; "zero": a write
@@ -58,7 +64,9 @@ enum Action { kErrno, kShort, kZero, kFreshIno, kNone };
 
 struct Rule {
   char family[16];
-  long which;  // 0 for every call
+  long which;      // 0 for every call
+  char after[16];  // the family the count starts after; empty for the run
+  bool armed;      // a call of `after` was seen
   Action action;
   int error;
   char name[64];  // empty for any
@@ -124,7 +132,16 @@ bool ParseRule(char* text, Rule* rule) {
   }
   if (n < 3 || !Known(fields[0])) return false;
   std::strcpy(rule->family, fields[0]);
+  rule->after[0] = '\0';
+  rule->armed = false;
+  if (char* plus = std::strchr(fields[1], '+')) {
+    *plus = '\0';
+    if (!Known(fields[1]) || std::strlen(fields[1]) >= sizeof rule->after) return false;
+    std::strcpy(rule->after, fields[1]);
+    fields[1] = plus + 1;
+  }
   rule->which = std::strcmp(fields[1], "*") == 0 ? 0 : std::strtol(fields[1], nullptr, 10);
+  if (rule->after[0] != '\0' && rule->which <= 0) return false;
   if (!ParseAction(fields[2], rule)) return false;
   rule->name[0] = '\0';
   if (n == 4 && std::strlen(fields[3]) < sizeof rule->name) std::strcpy(rule->name, fields[3]);
@@ -234,8 +251,14 @@ void Trace(const char* family, const char* path, const char* other, int fd) {
   }
 }
 
+// Whether the call of `family`, made by `function`, is one of `wanted`.
+bool OfFamily(const char* wanted, const char* family, const char* function) {
+  return std::strcmp(wanted, family) == 0 || std::strcmp(wanted, function) == 0;
+}
+
 // The rule that fails this call, or null: counts the call for each rule of
-// its family, or of this very function, whose name matches.
+// its family, or of this very function, whose name matches; a call of a
+// rule's AFTER family starts its count again.
 const Rule* Fault(const char* family, const char* function, const char* path,
                   const char* other = nullptr, int fd = -1) {
   ReadRules();
@@ -243,8 +266,15 @@ const Rule* Fault(const char* family, const char* function, const char* path,
   const Rule* chosen = nullptr;
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
-    bool named = std::strcmp(rule.family, family) == 0 || std::strcmp(rule.family, function) == 0;
-    if (!named || !NameMatches(rule, path, other, fd)) continue;
+    bool named = OfFamily(rule.family, family, function);
+    bool anchor = rule.after[0] != '\0' && OfFamily(rule.after, family, function);
+    if ((!named && !anchor) || !NameMatches(rule, path, other, fd)) continue;
+    if (anchor) {
+      rule.armed = true;
+      rule.seen = 0;
+      continue;
+    }
+    if (rule.after[0] != '\0' && !rule.armed) continue;
     ++rule.seen;
     if (chosen == nullptr && (rule.which == 0 || rule.which == rule.seen)) chosen = &rule;
   }

@@ -107,10 +107,9 @@ int LookAtCompanion(int folder, const std::string& name, const NewFileReaders& r
   return why->empty() ? 0 : kAccessDenied;
 }
 
-int CheckCompanion(int fd, const struct stat& entry, const NewFileReaders& readers,
-                   std::string* why) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return DosError(errno);
+int CheckCompanion(int fd, const struct stat& opened, const struct stat& entry,
+                   const NewFileReaders& readers, std::string* why) {
+  const struct stat& st = opened;
   if (st.st_dev != entry.st_dev || st.st_ino != entry.st_ino) {
     *why = "replaced while it was opened";
     return kAccessDenied;

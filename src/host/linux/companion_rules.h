@@ -36,13 +36,14 @@ struct NewFileReaders {
 int LookAtCompanion(int folder, const std::string& name, const NewFileReaders& readers,
                     struct stat* entry, std::string* why);
 
-// Whether the file `fd`, opened at the name whose entry was `entry`, may be
-// read: that very file, still fit to open, readable by no fewer users
-// once an ACL beyond its permissions counts as its owner's alone, and no
-// longer than kLargestFile, counted by reading it (a file may claim a size
-// of 0 and hold far more). Gives 0, or access denied with `*why`.
-int CheckCompanion(int fd, const struct stat& entry, const NewFileReaders& readers,
-                   std::string* why);
+// Whether the file `fd`, whose status once open is `opened`, opened at the
+// name whose entry was `entry`, may be read: that very file, still fit to
+// open, readable by no fewer users once an ACL beyond its permissions
+// counts as its owner's alone, and no longer than kLargestFile, counted by
+// reading it (a file may claim a size of 0 and hold far more). Gives 0, or
+// access denied with `*why`.
+int CheckCompanion(int fd, const struct stat& opened, const struct stat& entry,
+                   const NewFileReaders& readers, std::string* why);
 
 // What a failed look at or open of a companion file says of it: nothing
 // for a missing one, else its cause ("a symbolic link", "permission

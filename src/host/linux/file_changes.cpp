@@ -38,11 +38,16 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   int fd = -1;
   int error = posix::CreateNew(folder_.Fd(), target, &fd);
   if (error != 0) return error;
+  // One look at the new file serves each step: a change of owner or mode
+  // leaves its identity as it was.
   mode_t complete = 0;
-  error = posix::TakeOwnerAndMode(fd, like, model, &complete);
   struct stat st;
-  if (error == 0 && fstat(fd, &st) != 0) error = posix::DosError(errno);
-  if (error == 0) error = known_.Remember(target, fd, posix::IdentityOf(st));
+  error = fstat(fd, &st) != 0 ? posix::DosError(errno) : 0;
+  if (error == 0) error = posix::TakeOwnerAndMode(fd, st, like, model, &complete);
+  if (error == 0) {
+    const posix::Identity made = posix::IdentityOf(st);
+    error = known_.Remember(target, fd, made, made);
+  }
   if (error != 0) {
     close(fd);
     return error;
@@ -56,9 +61,14 @@ int PosixHost::Rename(std::string_view from, std::string_view to) {
   std::string fromLeaf, toLeaf;
   if (int error = LeafOf(from, &fromLeaf); error != 0) return error;
   if (int error = LeafOf(to, &toLeaf); error != 0) return error;
-  std::string source = folder_.OnDisk(fromLeaf);
+  // The look that found the old name is the one its identity is checked
+  // by.
+  struct stat entry;
+  bool seen = false;
+  std::string source = folder_.OnDisk(fromLeaf, &entry, &seen);
   if (source.empty()) source = fromLeaf;
-  if (int error = known_.CheckName(folder_.Fd(), source); error != 0) return error;
+  if (int error = known_.CheckName(folder_.Fd(), source, seen ? &entry : nullptr); error != 0)
+    return error;
   // Never replaces, not even a name that differs only in case.
   if (!folder_.OnDisk(toLeaf).empty()) return kAccessDenied;
   std::string target = folder_.Spelled(toLeaf);

@@ -29,14 +29,12 @@ bool IsLink(int folder, const std::string& leaf) {
   return fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The first entry of an open folder, in byte order, that matches `leaf`
-// ignoring case; empty when there is none.
+}  // namespace
+
 std::string FirstMatch(int folder, std::string_view leaf) {
   std::vector<std::string> matches = AllMatches(folder, leaf);
   return matches.empty() ? std::string() : matches.front();
 }
-
-}  // namespace
 
 int OpenFolderAt(int at, const char* path, int extra) {
   int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
@@ -100,14 +98,20 @@ std::vector<std::string> AllMatches(int folder, std::string_view leaf) {
   std::vector<std::string> found;
   int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return found;
-  DIR* d = fdopendir(listing);
-  if (d == nullptr) {
-    close(listing);
-    return found;
+  // Read straight from the descriptor: it was just opened as a folder and
+  // closed on exec, which is all a directory stream would look at it again
+  // for. A read that fails ends the listing, as for the stream.
+  std::vector<char> block(32768);
+  for (;;) {
+    ssize_t got = getdents64(listing, block.data(), block.size());
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block.data() + at);
+      if (SameIgnoringCase(entry->d_name, leaf)) found.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
   }
-  while (const dirent* entry = readdir(d))
-    if (SameIgnoringCase(entry->d_name, leaf)) found.emplace_back(entry->d_name);
-  closedir(d);
+  close(listing);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -122,9 +126,15 @@ HostName SplitName(std::string_view name) {
   return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
-std::string MatchInFolder(int folder, std::string_view leaf) {
+std::string MatchInFolder(int folder, std::string_view leaf, struct stat* entry, bool* seen) {
   std::string exact(leaf);
-  if (exact.empty() || Exists(folder, exact)) return exact;
+  if (exact.empty()) return exact;
+  struct stat st;
+  if (fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (entry != nullptr) *entry = st;
+    if (seen != nullptr) *seen = true;
+    return exact;
+  }
   return FirstMatch(folder, leaf);
 }
 

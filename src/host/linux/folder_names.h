@@ -3,6 +3,8 @@
 // case where the exact name is missing.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +45,12 @@ std::vector<std::string> AllMatches(int folder, std::string_view leaf);
 
 // The entry of the open folder `folder` named `leaf`, or else the first in
 // byte order that matches it ignoring case; empty when there is none (or
-// the folder cannot be read).
-std::string MatchInFolder(int folder, std::string_view leaf);
+// the folder cannot be read). Where the entry named `leaf` is the one
+// given, `*entry` is the status it was found by and `*seen` is true.
+std::string MatchInFolder(int folder, std::string_view leaf, struct stat* entry = nullptr,
+                          bool* seen = nullptr);
+// The first entry of the open folder `folder`, in byte order, that matches
+// `leaf` ignoring case; empty when there is none.
+std::string FirstMatch(int folder, std::string_view leaf);
 
 }  // namespace host::posix

@@ -24,9 +24,7 @@ Known* KnownFiles::Find(const std::string& leaf) {
   return nullptr;
 }
 
-int KnownFiles::Remember(const std::string& leaf, int fd, Identity atName) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return DosError(errno);
+int KnownFiles::Remember(const std::string& leaf, int fd, Identity file, Identity atName) {
   Known* slot = Find(leaf);
   for (Known& entry : known_)
     if (slot == nullptr && entry.leaf.empty()) slot = &entry;
@@ -34,16 +32,17 @@ int KnownFiles::Remember(const std::string& leaf, int fd, Identity atName) {
   int held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (held < 0) return DosError(errno);
   if (slot->held >= 0) close(slot->held);
-  *slot = {leaf, IdentityOf(st), atName, held};
+  *slot = {leaf, file, atName, held};
   return 0;
 }
 
-int KnownFiles::CheckName(int folder, const std::string& leaf) {
+int KnownFiles::CheckName(int folder, const std::string& leaf, const struct stat* entry) {
   const Known* known = Find(leaf);
   if (known == nullptr) return 0;
   struct stat st;
-  if (fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosError(errno);
-  return known->atName == IdentityOf(st) ? 0 : kAccessDenied;
+  if (entry == nullptr && fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return DosError(errno);
+  return known->atName == IdentityOf(entry != nullptr ? *entry : st) ? 0 : kAccessDenied;
 }
 
 void KnownFiles::Forget() {
@@ -115,13 +114,16 @@ void OpenFiles::CloseAll() {
 
 namespace host {
 
-int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role,
-                           const struct stat& entry) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return posix::DosError(errno);
+int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role, const struct stat& entry,
+                           struct stat* opened) {
+  // The one look at the open file: what a descriptor is cannot change
+  // while it is open, so each check below reads this status.
+  if (fstat(fd, opened) != 0) return posix::DosError(errno);
+  const struct stat& st = *opened;
   // A companion file: only the plain file its owner put beside the option
   // file that was looked at before the open is read.
-  if (role == FileRole::kCompanion) return posix::CheckCompanion(fd, entry, Readers(), &reason_);
+  if (role == FileRole::kCompanion)
+    return posix::CheckCompanion(fd, st, entry, Readers(), &reason_);
   // Only a plain file is read: a named pipe, a device, a socket or a
   // folder counts as a file that cannot be opened.
   if (S_ISDIR(st.st_mode)) reason_ = "a folder, not an option file";
@@ -142,7 +144,7 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role,
   // put there since is not read with them.
   if (rightsTaken_ && posix::IdentityOf(atName) != rightsFrom_) return kAccessDenied;
   option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid, {}, S_ISLNK(atName.st_mode)};
-  return known_.Remember(leaf, fd, posix::IdentityOf(atName));
+  return known_.Remember(leaf, fd, posix::IdentityOf(st), posix::IdentityOf(atName));
 }
 
 posix::NewFileReaders PosixHost::Readers() const {

@@ -44,12 +44,14 @@ class KnownFiles {
   KnownFiles& operator=(const KnownFiles&) = delete;
 
   Known* Find(const std::string& leaf);
-  // The file `fd` under the name `leaf`; too many open files when the table
-  // is full or no descriptor is left.
-  int Remember(const std::string& leaf, int fd, Identity atName);
+  // The file `fd`, of the identity `file`, under the name `leaf`, where
+  // the entry `atName` was; too many open files when the table is full or
+  // no descriptor is left.
+  int Remember(const std::string& leaf, int fd, Identity file, Identity atName);
   // Access denied unless the name `leaf` in the open folder `folder` still
-  // holds what the run knows there.
-  int CheckName(int folder, const std::string& leaf);
+  // holds what the run knows there; `entry`, when given, is the status the
+  // name was just looked at by.
+  int CheckName(int folder, const std::string& leaf, const struct stat* entry = nullptr);
   // Lets go of every file, as the run's folder is closed.
   void Forget();
 

@@ -96,8 +96,10 @@ class PosixHost final : public Host {
   // Access denied unless the file `fd`, just opened as `leaf` in the role
   // `role`, is a plain file and, as the option file, the one the run knows
   // under that name; as a companion file, the entry `entry` looked at
-  // before the open, still fit to read (CheckCompanion).
-  int CheckOpened(int fd, const std::string& leaf, FileRole role, const struct stat& entry);
+  // before the open, still fit to read (CheckCompanion). `*opened` is the
+  // open file's status, once looked at.
+  int CheckOpened(int fd, const std::string& leaf, FileRole role, const struct stat& entry,
+                  struct stat* opened);
   // Who may read the new file: those who may read the option file.
   posix::NewFileReaders Readers() const;
   // What Create examines at the name `leaf` before it makes the file: the

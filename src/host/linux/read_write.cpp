@@ -98,9 +98,8 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
     if (companion) reason_ = posix::WhyNotOpened(errno);
     return posix::DosError(errno);
   }
-  int error = CheckOpened(fd, target, role, entry);
   struct stat st;
-  if (error == 0 && fstat(fd, &st) != 0) error = posix::DosError(errno);
+  int error = CheckOpened(fd, target, role, entry, &st);
   int now = error == 0 ? fcntl(fd, F_GETFL) : 0;
   if (error == 0 && (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0))
     error = posix::DosError(errno);

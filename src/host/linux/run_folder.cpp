@@ -76,12 +76,18 @@ int RunFolder::LeafOf(std::string_view name, std::string* leaf) const {
   return 0;
 }
 
-std::string RunFolder::OnDisk(const std::string& leaf) const {
-  struct stat st;
-  if (leaf == typedLeaf_ && !foundLeaf_.empty() &&
-      fstatat(fd_, foundLeaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-    return foundLeaf_;
-  return MatchInFolder(fd_, leaf);
+std::string RunFolder::OnDisk(const std::string& leaf, struct stat* entry, bool* seen) const {
+  if (leaf == typedLeaf_ && !foundLeaf_.empty()) {
+    struct stat st;
+    if (fstatat(fd_, foundLeaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (entry != nullptr) *entry = st;
+      if (seen != nullptr) *seen = true;
+      return foundLeaf_;
+    }
+    // The name just looked at is not there: only another spelling may be.
+    if (foundLeaf_ == leaf) return FirstMatch(fd_, leaf);
+  }
+  return MatchInFolder(fd_, leaf, entry, seen);
 }
 
 std::string RunFolder::CompanionOnDisk(const std::string& leaf, std::string* why) const {

@@ -4,6 +4,8 @@
 // the spelling of the names the run makes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -37,7 +39,10 @@ class RunFolder {
   const std::string& FoundLeaf() const { return foundLeaf_; }
   // The entry on the disk that the name `leaf` means (the option file's
   // name means the entry found at the start); empty when there is none.
-  std::string OnDisk(const std::string& leaf) const;
+  // Where it is the entry of the name looked at, `*entry` is its status and
+  // `*seen` is true.
+  std::string OnDisk(const std::string& leaf, struct stat* entry = nullptr,
+                     bool* seen = nullptr) const;
   // The entry a companion file's name means: of several that match it
   // ignoring case, the one spelled like the option file; empty, with
   // `*why`, when none of several is.

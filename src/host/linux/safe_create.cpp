@@ -73,9 +73,9 @@ int CreateNew(int folder, const std::string& leaf, int* fd) {
   return *fd < 0 ? DosError(errno) : 0;
 }
 
-int TakeOwnerAndMode(int fd, int like, const struct stat& model, mode_t* complete) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return DosError(errno);
+int TakeOwnerAndMode(int fd, const struct stat& made, int like, const struct stat& model,
+                     mode_t* complete) {
+  const struct stat& st = made;
   // The option file's owner and group where the system allows it (root may
   // give a file away; a user may give it a group of their own), else the
   // running user's. Not allowed is EPERM, or EINVAL for an owner the system

@@ -29,10 +29,11 @@ inline mode_t GroupNoWiderThanOthers(mode_t bits) {
   return mode_t((bits & ~mode_t(070)) | (bits & (bits << 3) & 070));
 }
 
-// Gives the new file `fd` the owner of `model` (the status of the file open
-// as `like`) where the system allows it, that file's ACL and permissions
-// (but writable by its owner); `*complete` is the permissions it takes
-// once written.
-int TakeOwnerAndMode(int fd, int like, const struct stat& model, mode_t* complete);
+// Gives the new file `fd`, whose status as it was made is `made`, the owner
+// of `model` (the status of the file open as `like`) where the system
+// allows it, that file's ACL and permissions (but writable by its owner);
+// `*complete` is the permissions it takes once written.
+int TakeOwnerAndMode(int fd, const struct stat& made, int like, const struct stat& model,
+                     mode_t* complete);
 
 }  // namespace host::posix
