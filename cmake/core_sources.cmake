@@ -28,9 +28,9 @@ set(QM_CORE_SOURCES
   ${qm_src}/host/host.cpp
 )
 set(QM_OPTIONS_SOURCES
-  ${qm_src}/driver/command_line.cpp
-  ${qm_src}/state/diagnostics.cpp
-  ${qm_src}/host/run_end.cpp
-  ${qm_src}/host/change_layer.cpp
+  ${qm_src}/options/command_line.cpp
+  ${qm_src}/options/diagnostics.cpp
+  ${qm_src}/options/run_end.cpp
+  ${qm_src}/options/change_layer.cpp
 )
 unset(qm_src)
