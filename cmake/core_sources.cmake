@@ -6,7 +6,7 @@
 # CMakeLists.txt and by fuzz/CMakeLists.txt, a project of its own.
 set(qm_src ${CMAKE_CURRENT_LIST_DIR}/../src)
 set(QM_CORE_SOURCES
-  ${qm_src}/textio/abort.cpp
+  ${qm_src}/textio/runtime_error.cpp
   ${qm_src}/textio/number.cpp
   ${qm_src}/textio/text_file.cpp
   ${qm_src}/textio/file_system.cpp

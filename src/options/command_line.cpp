@@ -11,8 +11,8 @@
 #include "state/diagnostics.h"
 #include "state/file_names.h"
 #include "state/run_state.h"
-#include "textio/abort.h"
 #include "textio/messages.h"
+#include "textio/runtime_error.h"
 
 #ifndef QM_VERSION
 #error "QM_VERSION, the project's version, comes from the build"

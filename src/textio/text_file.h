@@ -53,7 +53,7 @@ void AssignName(TextFile& file, std::string_view name);
 // Opens for reading as `role` (what the file is to the run), closing the
 // file first if it is open. Guarded: gives the DOS error number, 0 on
 // success, and never ends the run.
-int OpenGuarded(TextFile& file, host::FileRole role, Loc loc);
+int TryOpenRead(TextFile& file, host::FileRole role, Loc loc);
 // Opens for reading from the start, closing the file first if it is open.
 void OpenRead(TextFile& file, host::FileRole role, Loc loc);
 // Creates the file (or empties it), closing it first if it is open. It is

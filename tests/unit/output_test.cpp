@@ -17,12 +17,12 @@
 
 namespace {
 
+using testing_host::LinuxHostTest;
 using testing_host::MemoryHost;
-using testing_host::PosixHostTest;
 using testing_host::RunInProcess;
 using testing_host::TextFileTest;
 
-TEST_F(PosixHostTest, ShowNameTurnsBackslashesIntoSlashes) {
+TEST_F(LinuxHostTest, ShowNameTurnsBackslashesIntoSlashes) {
   char name[] = "sub\\MY.CFG";
   host_.ShowName(name, sizeof name - 1);
   EXPECT_STREQ("sub/MY.CFG", name);

@@ -15,7 +15,7 @@
 #include "host/linux/owner_rights.h"
 #include "host/spelling.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::string MatchInFolder(int folder, std::string_view leaf) {
   return FirstMatch(folder, leaf);
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host::posix {
+namespace host::on_linux {
 
 struct HostName {
   std::string folder;  // as typed, "/" between folders; empty for "."
@@ -46,4 +46,4 @@ std::vector<std::string> AllMatches(int folder, std::string_view leaf);
 // the folder cannot be read).
 std::string MatchInFolder(int folder, std::string_view leaf);
 
-}  // namespace host::posix
+}  // namespace host::on_linux

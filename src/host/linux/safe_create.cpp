@@ -11,7 +11,7 @@
 #include "host/host.h"
 #include "host/linux/errors.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 
@@ -119,4 +119,4 @@ int TakeOwnerAndMode(int fd, int like, const struct stat& model, mode_t* complet
   return 0;
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

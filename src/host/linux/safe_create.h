@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace host::posix {
+namespace host::on_linux {
 
 // Whether a file found at the scratch file's name may be removed to make
 // room for the new one: only a plain file with no other name, writable by
@@ -35,4 +35,4 @@ inline mode_t GroupNoWiderThanOthers(mode_t bits) {
 // once written.
 int TakeOwnerAndMode(int fd, int like, const struct stat& model, mode_t* complete);
 
-}  // namespace host::posix
+}  // namespace host::on_linux
