@@ -61,15 +61,17 @@ while IFS=: read -r file _ include; do
   esac
   status=1
 done < <(grep -rn '^#include "host/' --include='*.cpp' --include='*.h' --include='*.S' .)
-# The folders of src/host/: one a platform (linux, windows, dos, wasm),
-# and freestanding, the C functions of the builds without a C library. A
-# new one is named here, and in the top CMakeLists.txt, which picks it.
+# The folders of src/host/: one a platform, each picked by the top
+# CMakeLists.txt (its `set(host_folder NAME)`, read here), and
+# freestanding, the C functions of the builds without a C library.
+hosts=$(sed -n 's/^ *set(host_folder \([a-z0-9_]*\))$/\1/p' ../CMakeLists.txt)
 for folder in host/*/; do
   folder=${folder%/}
-  case "${folder#host/}" in
-    linux | windows | dos | wasm | freestanding) ;;
-    *) echo "check-layers: $folder/ is no host this check knows" >&2; status=1 ;;
-  esac
+  name=${folder#host/}
+  [ "$name" = freestanding ] && continue
+  grep -qxF "$name" <<<"$hosts" && continue
+  echo "check-layers: $folder/ is no host the top CMakeLists.txt picks" >&2
+  status=1
 done
 # Each system's own headers belong to its host: Linux's (<linux/...>, the
 # POSIX ones) to host/linux/, Windows's to host/windows/.
