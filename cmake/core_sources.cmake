@@ -9,7 +9,7 @@ set(QM_CORE_SOURCES
   ${qm_src}/textio/runtime_error.cpp
   ${qm_src}/textio/number.cpp
   ${qm_src}/textio/text_file.cpp
-  ${qm_src}/textio/file_system.cpp
+  ${qm_src}/state/file_system.cpp
   ${qm_src}/textio/messages.cpp
   ${qm_src}/driver/driver.cpp
   ${qm_src}/driver/help.cpp

@@ -2,7 +2,7 @@
 // Buffered text files in the DOS convention: lines end with CR LF, a Ctrl-Z
 // or the end of the file ends the text. Every operation either succeeds or
 // ends the run with the runtime-error line; only the guarded open reports
-// back. The operations on files by name are in textio/file_system.h, the
+// back. The operations on files by name are in state/file_system.h, the
 // lines on standard output in textio/messages.h.
 #pragma once
 

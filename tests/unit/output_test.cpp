@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "state/file_system.h"
 #include "support/case_folder.h"
 #include "support/in_process.h"
 #include "support/memory_host.h"
-#include "textio/file_system.h"
 #include "unit/host_folder.h"
 #include "unit/text_file_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "state/file_system.h"
 #include "support/memory_host.h"
-#include "textio/file_system.h"
 #include "textio/text_file.h"
 
 namespace testing_host {

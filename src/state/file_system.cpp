@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The checked file operations by name: rename, delete, commit the folder.
-#include "textio/file_system.h"
+#include "state/file_system.h"
 
 #include "host/host.h"
 #include "textio/runtime_error.h"
