@@ -2,8 +2,10 @@
 # The core's sources, the one list of them: the conversion and the seam to
 # the host (QM_CORE_SOURCES), and what the Linux and Windows programs add
 # for their command line of several names, the dry run and the diagnostics
-# (QM_OPTIONS_SOURCES, built with QM_OPTIONS). Included by the top
-# CMakeLists.txt and by fuzz/CMakeLists.txt, a project of its own.
+# (QM_OPTIONS_SOURCES, built with QM_OPTIONS: the files of src/options/).
+# Included by the top CMakeLists.txt and by fuzz/CMakeLists.txt, a project
+# of its own; scripts/check-layers.sh reads both lists to check that what
+# the DOS program and the page's module compile builds freestanding.
 set(qm_src ${CMAKE_CURRENT_LIST_DIR}/../src)
 set(QM_CORE_SOURCES
   ${qm_src}/textio/runtime_error.cpp
