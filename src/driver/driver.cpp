@@ -12,8 +12,8 @@
 #include "state/run_files.h"
 #include "state/run_state.h"
 #include "state/split_path.h"
-#include "textio/abort.h"
 #include "textio/messages.h"
+#include "textio/runtime_error.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ void UpgradeName(std::string_view argument) {
   // The run works in the option file's folder from here on; failing to
   // open it is failing to open the option file.
   int error = OpenRunFolder();
-  if (error == 0) error = OpenGuarded(G.CfgFile, host::FileRole::kOptionFile, Loc::kOpenOptionFile);
+  if (error == 0) error = TryOpenRead(G.CfgFile, host::FileRole::kOptionFile, Loc::kOpenOptionFile);
   if (error != 0) {
     WriteMessage("Error opening configuration file.");
     // The message does not say why, but a calling script learns of the

@@ -2,8 +2,8 @@
 // The usage lines, and the help that the DOS command line answers.
 #include "driver/help.h"
 
-#include "textio/abort.h"
 #include "textio/messages.h"
+#include "textio/runtime_error.h"
 
 #ifndef QM_VERSION
 #error "QM_VERSION, the project's version, comes from the build"

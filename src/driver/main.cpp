@@ -36,11 +36,11 @@ int main() {
   return RunCommandLine(int(words.size()), words.data(), windows.OptionsEndAtFirstName());
 }
 #else
-#include "host/linux/posix_host.h"
+#include "host/linux/linux_host.h"
 
 int main(int argc, char** argv) {
-  host::PosixHost posix;
-  host::SetCurrent(&posix);
-  return RunCommandLine(argc - 1, argv + 1, posix.OptionsEndAtFirstName());
+  host::LinuxHost linux_host;
+  host::SetCurrent(&linux_host);
+  return RunCommandLine(argc - 1, argv + 1, linux_host.OptionsEndAtFirstName());
 }
 #endif

@@ -9,8 +9,8 @@
 #include "state/run_files.h"
 #include "state/run_state.h"
 #include "state/stage_lines.h"
-#include "textio/abort.h"
 #include "textio/messages.h"
+#include "textio/runtime_error.h"
 
 namespace {
 

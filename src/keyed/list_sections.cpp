@@ -7,8 +7,8 @@
 
 #include "host/host.h"
 #include "keyed/sections.h"
-#include "textio/abort.h"
 #include "textio/number.h"
+#include "textio/runtime_error.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void AddFormat(std::string_view entry) {
       room = table.room + 1;
       grown = host::Current().Resize(table.entries, room * sizeof(ShortString));
     }
-    if (grown == nullptr) Abort(kHeapOverflow, Loc::kFormatTable);
+    if (grown == nullptr) EndWithRuntimeError(kHeapOverflow, Loc::kFormatTable);
     table.entries = static_cast<ShortString*>(grown);
     table.room = room;
   }

@@ -11,8 +11,8 @@
 #include "state/run_files.h"
 #include "state/run_state.h"
 #include "state/stage_lines.h"
-#include "textio/abort.h"
 #include "textio/messages.h"
+#include "textio/runtime_error.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void WriteEnvironmentDefaults() {
 // (standard output stays as it is).
 bool OpenCompanion(std::string_view name, Loc loc) {
   AssignName(G.CfgFile, name);
-  int error = OpenGuarded(G.CfgFile, host::FileRole::kCompanion, loc);
+  int error = TryOpenRead(G.CfgFile, host::FileRole::kCompanion, loc);
   if (error == 0) return true;
   DiagnoseCompanionNotRead(name, loc, error);
   return false;

@@ -10,8 +10,8 @@
 #include "state/run_state.h"
 #include "state/split_path.h"
 #include "state/stage_lines.h"
-#include "textio/abort.h"
 #include "textio/messages.h"
+#include "textio/runtime_error.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "host/host.h"
 #include "state/file_names.h"
+#include "state/file_system.h"
 #include "state/run_state.h"
-#include "textio/file_system.h"
 #include "textio/text_file.h"
 
 // Opens the folder of the run's files, telling the host their names

@@ -3,7 +3,7 @@
 #include "textio/messages.h"
 
 #include "host/host.h"
-#include "textio/abort.h"
+#include "textio/runtime_error.h"
 
 PathString ShownName(std::string_view name) {
   PathString shown = name;
@@ -20,7 +20,7 @@ void WriteMessageLine(std::string_view line) {
   out[n] = '\r';
   out[n + 1] = '\n';
   int error = host::Current().WriteStdout({out, n + 2});
-  if (error != 0) Abort(error, Loc::kWriteStdout);
+  if (error != 0) EndWithRuntimeError(error, Loc::kWriteStdout);
 }
 
 #if defined(QM_OPTIONS)

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "textio/abort.h"
 #include "textio/line_scan.h"
+#include "textio/runtime_error.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void Flush(TextFile& file, Loc loc) {
   if (file.pos == 0) return;
   int error = Host().Write(file.handle, file.buffer, file.pos);
   file.pos = 0;
-  if (error != 0) Abort(error, loc);
+  if (error != 0) EndWithRuntimeError(error, loc);
 }
 
 // Finds the first Ctrl-Z from the position on, once per buffer rather than
@@ -54,7 +54,7 @@ bool Refill(TextFile& file) {
   if (file.drained) return false;
   std::size_t got = 0;
   int error = Host().Read(file.handle, file.buffer, TextFile::kBufferSize, &got);
-  if (error != 0) Abort(error, file.loc);
+  if (error != 0) EndWithRuntimeError(error, file.loc);
   file.pos = 0;
   file.len = got;
   FindCtrlZ(file);
@@ -71,7 +71,7 @@ void AssignName(TextFile& file, std::string_view name) {
   file.name.Assign(name);
 }
 
-int OpenGuarded(TextFile& file, host::FileRole role, Loc loc) {
+int TryOpenRead(TextFile& file, host::FileRole role, Loc loc) {
   CloseIfOpen(file, loc);
   host::Handle handle = 0;
   int error = Host().OpenRead(file.name, role, &handle);
@@ -80,22 +80,22 @@ int OpenGuarded(TextFile& file, host::FileRole role, Loc loc) {
 }
 
 void OpenRead(TextFile& file, host::FileRole role, Loc loc) {
-  int error = OpenGuarded(file, role, loc);
-  if (error != 0) Abort(error, loc);
+  int error = TryOpenRead(file, role, loc);
+  if (error != 0) EndWithRuntimeError(error, loc);
 }
 
 void Create(TextFile& file, const TextFile& like, Loc loc) {
   CloseIfOpen(file, loc);
   host::Handle handle = 0;
   int error = Host().Create(file.name, like.handle, &handle);
-  if (error != 0) Abort(error, loc);
+  if (error != 0) EndWithRuntimeError(error, loc);
   Opened(file, TextFile::Mode::kWriting, handle, loc);
 }
 
 void Commit(TextFile& file, Loc loc) {
   Flush(file, loc);
   int error = Host().Commit(file.handle);
-  if (error != 0) Abort(error, loc);
+  if (error != 0) EndWithRuntimeError(error, loc);
 }
 
 void Close(TextFile& file, Loc loc) {
@@ -103,7 +103,7 @@ void Close(TextFile& file, Loc loc) {
   file.mode = TextFile::Mode::kClosed;
   int error = Host().Close(file.handle);
   file.handle = 0;
-  if (error != 0) Abort(error, loc);
+  if (error != 0) EndWithRuntimeError(error, loc);
 }
 
 #if defined(QM_OPTIONS)

@@ -2,7 +2,7 @@
 // Buffered text files in the DOS convention: lines end with CR LF, a Ctrl-Z
 // or the end of the file ends the text. Every operation either succeeds or
 // ends the run with the runtime-error line; only the guarded open reports
-// back. The operations on files by name are in textio/file_system.h, the
+// back. The operations on files by name are in state/file_system.h, the
 // lines on standard output in textio/messages.h.
 #pragma once
 
@@ -53,7 +53,7 @@ void AssignName(TextFile& file, std::string_view name);
 // Opens for reading as `role` (what the file is to the run), closing the
 // file first if it is open. Guarded: gives the DOS error number, 0 on
 // success, and never ends the run.
-int OpenGuarded(TextFile& file, host::FileRole role, Loc loc);
+int TryOpenRead(TextFile& file, host::FileRole role, Loc loc);
 // Opens for reading from the start, closing the file first if it is open.
 void OpenRead(TextFile& file, host::FileRole role, Loc loc);
 // Creates the file (or empties it), closing it first if it is open. It is

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/linux/posix_host.h"
+#include "host/linux/linux_host.h"
 #include "host/linux/seam.h"
 
 namespace testing_host {
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 inline constexpr host::FileRole kOption = host::FileRole::kOptionFile;
 inline constexpr host::FileRole kCompanion = host::FileRole::kCompanion;
 
-class PosixHostTest : public ::testing::Test {
+class LinuxHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "qm_host.XXXXXX").string();
@@ -47,22 +47,22 @@ class PosixHostTest : public ::testing::Test {
   }
 
   fs::path dir_, old_;
-  host::PosixHost host_;
+  host::LinuxHost host_;
 };
 
 // What a racing process can do between two steps of the run, done at the
 // exact moment: each leaves the run's files and everyone else's as they were.
-class RaceTest : public PosixHostTest {
+class RaceTest : public LinuxHostTest {
  protected:
   void TearDown() override {
-    host::posix::SetSeam(nullptr);
-    PosixHostTest::TearDown();
+    host::on_linux::SetSeam(nullptr);
+    LinuxHostTest::TearDown();
   }
   // `swap` runs once, at the seam `point`.
   static void AtPoint(const char* point, void (*swap)()) {
     point_ = point;
     swap_ = swap;
-    host::posix::SetSeam([](const char* at) {
+    host::on_linux::SetSeam([](const char* at) {
       if (swap_ != nullptr && std::string(at) == point_) {
         auto once = swap_;
         swap_ = nullptr;

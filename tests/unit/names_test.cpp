@@ -81,46 +81,46 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_host::kOption;
-using testing_host::PosixHostTest;
+using testing_host::LinuxHostTest;
 using testing_host::RaceTest;
 
 // The folder a walk opens for `folder`, as the system tells folders apart;
 // {0, 0} when it opens none.
-host::posix::Identity Walked(std::string_view folder) {
+host::on_linux::Identity Walked(std::string_view folder) {
   int fd = -1;
   std::string why;
   struct stat st;
-  if (host::posix::WalkToFolder(folder, false, &fd, &why) != 0) return {};
+  if (host::on_linux::WalkToFolder(folder, false, &fd, &why) != 0) return {};
   int got = fstat(fd, &st);
   close(fd);
-  return got == 0 ? host::posix::IdentityOf(st) : host::posix::Identity{};
+  return got == 0 ? host::on_linux::IdentityOf(st) : host::on_linux::Identity{};
 }
 
-host::posix::Identity IdentityAt(const char* path) {
+host::on_linux::Identity IdentityAt(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0 ? host::posix::IdentityOf(st) : host::posix::Identity{};
+  return stat(path, &st) == 0 ? host::on_linux::IdentityOf(st) : host::on_linux::Identity{};
 }
 
-TEST_F(PosixHostTest, NamesMatchCaseInsensitivelyExactFirst) {
+TEST_F(LinuxHostTest, NamesMatchCaseInsensitivelyExactFirst) {
   Put("Sub/my.cfg", "x");
   Put("Sub/Sub/x", "x");
   Put("Sub/MY.COL", "y");
   Put("Sub/My.Col", "z");
   EXPECT_EQ(IdentityAt("Sub"), Walked("SUB"));
-  EXPECT_EQ(host::posix::Identity{}, Walked("C:/X"));  // nothing below a missing one
+  EXPECT_EQ(host::on_linux::Identity{}, Walked("C:/X"));  // nothing below a missing one
   EXPECT_EQ(IdentityAt("."), Walked(""));
   EXPECT_EQ(IdentityAt("Sub/Sub"), Walked("sub//SUB/"));
   int sub = open("Sub", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_LE(0, sub);
-  EXPECT_EQ("my.cfg", host::posix::MatchInFolder(sub, "MY.CFG"));
-  EXPECT_EQ("MY.COL", host::posix::MatchInFolder(sub, "my.col"));  // first in byte order
-  EXPECT_EQ("My.Col", host::posix::MatchInFolder(sub, "My.Col"));  // exact
-  EXPECT_EQ("", host::posix::MatchInFolder(sub, "NEW.OLD"));
+  EXPECT_EQ("my.cfg", host::on_linux::MatchInFolder(sub, "MY.CFG"));
+  EXPECT_EQ("MY.COL", host::on_linux::MatchInFolder(sub, "my.col"));  // first in byte order
+  EXPECT_EQ("My.Col", host::on_linux::MatchInFolder(sub, "My.Col"));  // exact
+  EXPECT_EQ("", host::on_linux::MatchInFolder(sub, "NEW.OLD"));
   close(sub);
 }
 
 // A new name beside the option file takes the spelling it was found under.
-TEST_F(PosixHostTest, NewNamesTakeTheOptionFilesSpelling) {
+TEST_F(LinuxHostTest, NewNamesTakeTheOptionFilesSpelling) {
   struct Case {
     const char *leaf, *typed, *found, *spelled;
   };
@@ -149,12 +149,12 @@ TEST_F(PosixHostTest, NewNamesTakeTheOptionFilesSpelling) {
 
 // A name in the root folder, typed from another folder, is that folder's:
 // not the working folder's file of the same name.
-TEST_F(PosixHostTest, ANameInTheRootFolderIsNotTheWorkingFoldersFile) {
+TEST_F(LinuxHostTest, ANameInTheRootFolderIsNotTheWorkingFoldersFile) {
   for (const auto& [name, folder, leaf] : {std::array<const char*, 3>{"/MY.CFG", "/", "MY.CFG"},
                                            {"\\MY.CFG", "/", "MY.CFG"},
                                            {"a/b\\MY.CFG", "a/b", "MY.CFG"},
                                            {"MY.CFG", "", "MY.CFG"}}) {
-    host::posix::HostName parts = host::posix::SplitName(name);
+    host::on_linux::HostName parts = host::on_linux::SplitName(name);
     EXPECT_EQ(folder, parts.folder) << name;
     EXPECT_EQ(leaf, parts.leaf) << name;
   }
@@ -164,7 +164,7 @@ TEST_F(PosixHostTest, ANameInTheRootFolderIsNotTheWorkingFoldersFile) {
   EXPECT_EQ(2, host_.OpenRead("/MY.CFG", kOption, &h));
 }
 
-TEST_F(PosixHostTest, RenameNeverReplacesAndMatchesTheTargetIgnoringCase) {
+TEST_F(LinuxHostTest, RenameNeverReplacesAndMatchesTheTargetIgnoringCase) {
   Put("MY.CFG", "new");
   Put("my.old", "kept");
   EXPECT_EQ(5, host_.Rename("MY.CFG", "MY.OLD"));
@@ -177,20 +177,20 @@ TEST_F(PosixHostTest, RenameNeverReplacesAndMatchesTheTargetIgnoringCase) {
 }
 
 // The way a file system without a rename that never replaces is served.
-TEST_F(PosixHostTest, TheLinkFallbackNeverReplacesEither) {
+TEST_F(LinuxHostTest, TheLinkFallbackNeverReplacesEither) {
   Put("MY.CFG", "new");
   Put("MY.OLD", "kept");
-  EXPECT_EQ(5, host::posix::RenameByLink(AT_FDCWD, "MY.CFG", "MY.OLD"));
+  EXPECT_EQ(5, host::on_linux::RenameByLink(AT_FDCWD, "MY.CFG", "MY.OLD"));
   EXPECT_EQ("kept", Get("MY.OLD"));
   EXPECT_EQ("new", Get("MY.CFG"));
 
-  EXPECT_EQ(0, host::posix::RenameByLink(AT_FDCWD, "MY.CFG", "MY.BAK"));
+  EXPECT_EQ(0, host::on_linux::RenameByLink(AT_FDCWD, "MY.CFG", "MY.BAK"));
   EXPECT_FALSE(fs::exists("MY.CFG"));
   EXPECT_EQ("new", Get("MY.BAK"));
   EXPECT_EQ(1u, fs::hard_link_count("MY.BAK"));
 
-  EXPECT_EQ(2, host::posix::RenameByLink(AT_FDCWD, "MY.CFG", "MY.X"));
-  EXPECT_EQ(2, host::posix::RenameByLink(AT_FDCWD, "MY.BAK", "NODIR/MY.X"));
+  EXPECT_EQ(2, host::on_linux::RenameByLink(AT_FDCWD, "MY.CFG", "MY.X"));
+  EXPECT_EQ(2, host::on_linux::RenameByLink(AT_FDCWD, "MY.BAK", "NODIR/MY.X"));
   EXPECT_EQ("new", Get("MY.BAK"));
 }
 
@@ -198,29 +198,29 @@ TEST_F(PosixHostTest, TheLinkFallbackNeverReplacesEither) {
 // without hard links: the plain rename then moves it to a free name. A name
 // that is taken, even by an empty folder that a plain rename would replace,
 // is refused.
-TEST_F(PosixHostTest, WhereLinksAreRefusedTheFallbackRenamesOnlyToAFreeName) {
+TEST_F(LinuxHostTest, WhereLinksAreRefusedTheFallbackRenamesOnlyToAFreeName) {
   Put("FROM/inside", "x");
   fs::create_directory("TAKEN");
-  EXPECT_EQ(5, host::posix::RenameByLink(AT_FDCWD, "FROM", "TAKEN"));
+  EXPECT_EQ(5, host::on_linux::RenameByLink(AT_FDCWD, "FROM", "TAKEN"));
   EXPECT_EQ("x", Get("FROM/inside"));
   EXPECT_TRUE(fs::is_empty("TAKEN"));
 
-  EXPECT_EQ(0, host::posix::RenameByLink(AT_FDCWD, "FROM", "MOVED"));
+  EXPECT_EQ(0, host::on_linux::RenameByLink(AT_FDCWD, "FROM", "MOVED"));
   EXPECT_FALSE(fs::exists("FROM"));
   EXPECT_EQ("x", Get("MOVED/inside"));
 }
 
-TEST_F(PosixHostTest, CommitFolderSyncsTheRunsFolder) {
+TEST_F(LinuxHostTest, CommitFolderSyncsTheRunsFolder) {
   Put("sub/MY.CFG", "x");
   ASSERT_EQ(0, host_.OpenFolder("SUB\\MY.CFG"));
   EXPECT_EQ(0, host_.CommitFolder("SUB\\MY.CFG"));
   EXPECT_EQ(5, host_.CommitFolder("MY.CFG"));
-  EXPECT_EQ(3, host::PosixHost().CommitFolder("NODIR\\MY.CFG"));
+  EXPECT_EQ(3, host::LinuxHost().CommitFolder("NODIR\\MY.CFG"));
 }
 
 // A whole name past the system's limit is refused with the system's error
 // (path not found) before anything is opened or made.
-TEST_F(PosixHostTest, ANamePastTheSystemsLimitIsPathNotFound) {
+TEST_F(LinuxHostTest, ANamePastTheSystemsLimitIsPathNotFound) {
   std::string name(PATH_MAX, 'x');
   EXPECT_EQ(3, host_.OpenFolder(name));
 }

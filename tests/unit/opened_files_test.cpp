@@ -32,26 +32,26 @@ namespace {
 namespace fs = std::filesystem;
 using testing_host::kCompanion;
 using testing_host::kOption;
+using testing_host::LinuxHostTest;
 using testing_host::MemoryHost;
-using testing_host::PosixHostTest;
 using testing_host::RaceTest;
 using testing_host::RunInProcess;
 
-TEST_F(PosixHostTest, OpenFailuresGiveDosNumbers) {
+TEST_F(LinuxHostTest, OpenFailuresGiveDosNumbers) {
   host::Handle h;
-  EXPECT_EQ(3, host::PosixHost().OpenRead("NODIR\\NONE.CFG", kOption, &h));
+  EXPECT_EQ(3, host::LinuxHost().OpenRead("NODIR\\NONE.CFG", kOption, &h));
   EXPECT_EQ(2, host_.OpenRead("NONE.CFG", kOption, &h));
   fs::create_directory("ADIR");
   EXPECT_EQ(5, host_.OpenRead("ADIR", kOption, &h));
   Put("F", "x");
-  host::PosixHost other;
+  host::LinuxHost other;
   EXPECT_EQ(3, other.OpenRead("F\\G", kOption, &h));
 }
 
 // Descriptor 0 is a descriptor like any other: a run whose standard input
 // was closed after the start may get it for the folder, the option file or
 // the new file, and uses it and lets it go as any other.
-TEST_F(PosixHostTest, DescriptorZeroIsADescriptorLikeAnyOther) {
+TEST_F(LinuxHostTest, DescriptorZeroIsADescriptorLikeAnyOther) {
   int saved = fcntl(0, F_DUPFD_CLOEXEC, 10);
   ASSERT_LE(0, saved);
   for (int step = 0; step < 3; ++step) {
@@ -59,7 +59,7 @@ TEST_F(PosixHostTest, DescriptorZeroIsADescriptorLikeAnyOther) {
     Put("MY.CFG", "settings");
     Put("upgrade.tmp", "left behind");
     {
-      host::PosixHost host;
+      host::LinuxHost host;
       host::Handle like = -1, h = -1;
       if (step == 0) close(0);
       ASSERT_EQ(0, host.OpenFolder("MY.CFG"));
@@ -92,7 +92,7 @@ TEST_F(PosixHostTest, DescriptorZeroIsADescriptorLikeAnyOther) {
 
 // Companion files are only ever plain files: a named pipe, a device and a
 // folder are refused at once, as files that cannot be opened.
-TEST_F(PosixHostTest, OnlyAPlainFileIsOpenedForReading) {
+TEST_F(LinuxHostTest, OnlyAPlainFileIsOpenedForReading) {
   Put("MY.CFG", "settings");
   ASSERT_EQ(0, mkfifo("MY.COL", 0644));
   fs::create_symlink("/dev/zero", "MY.KEY");
@@ -109,7 +109,7 @@ TEST_F(PosixHostTest, OnlyAPlainFileIsOpenedForReading) {
 // A companion file larger than DOS can hold would be read for hours (a
 // sparse one costs nothing to make): it counts as one that cannot be
 // opened. One of the largest size DOS can hold is read.
-TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
+TEST_F(LinuxHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
   // Sparse files, but the limit counts their size, not the blocks they use:
   // past it the truncate would kill the test with SIGXFSZ.
   QM_SKIP_UNLESS_FILES_MAY_HOLD(std::uintmax_t(1) << 40);
@@ -139,7 +139,7 @@ TEST_F(PosixHostTest, ACompanionFileLargerThanDosCanHoldIsRefused) {
 // option file with none as typed, of a companion file with none spelled as
 // the option file, and companion files that are not plain files of their
 // own.
-TEST_F(PosixHostTest, EachRefusalSaysWhy) {
+TEST_F(LinuxHostTest, EachRefusalSaysWhy) {
   Put("sub/my.cfg", "settings");
   Put("sub/My.Cfg", "settings");
   EXPECT_EQ(5, host_.OpenFolder("sub/MY.CFG"));
@@ -177,7 +177,7 @@ TEST_F(PosixHostTest, EachRefusalSaysWhy) {
 // Bytes are counted while they are read, whatever size a file claims:
 // /proc/self/pagemap claims none and holds far more than a DOS file. Read
 // as the option file, past 4 GiB - 1 bytes it is a disk write error.
-TEST_F(PosixHostTest, NoMoreThanADosFileHoldsIsRead) {
+TEST_F(LinuxHostTest, NoMoreThanADosFileHoldsIsRead) {
   fs::create_symlink("/proc/self/pagemap", "MY.CFG");
   ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
   host::Handle cfg;
@@ -194,7 +194,7 @@ TEST_F(PosixHostTest, NoMoreThanADosFileHoldsIsRead) {
 
 // Full tables of open files are an error, as everywhere else, not a file
 // the host forgets it has open.
-TEST_F(PosixHostTest, FullTablesOfOpenFilesGiveTooManyOpenFiles) {
+TEST_F(LinuxHostTest, FullTablesOfOpenFilesGiveTooManyOpenFiles) {
   Put("MY.CFG", "settings");
   ASSERT_EQ(0, host_.OpenFolder("MY.CFG"));
   std::vector<host::Handle> open;

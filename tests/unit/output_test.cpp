@@ -10,21 +10,21 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "state/file_system.h"
 #include "support/case_folder.h"
 #include "support/in_process.h"
 #include "support/memory_host.h"
-#include "textio/file_system.h"
 #include "unit/host_folder.h"
 #include "unit/text_file_fixture.h"
 
 namespace {
 
+using testing_host::LinuxHostTest;
 using testing_host::MemoryHost;
-using testing_host::PosixHostTest;
 using testing_host::RunInProcess;
 using testing_host::TextFileTest;
 
-TEST_F(PosixHostTest, ShowNameTurnsBackslashesIntoSlashes) {
+TEST_F(LinuxHostTest, ShowNameTurnsBackslashesIntoSlashes) {
   char name[] = "sub\\MY.CFG";
   host_.ShowName(name, sizeof name - 1);
   EXPECT_STREQ("sub/MY.CFG", name);

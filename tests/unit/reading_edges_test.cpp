@@ -54,7 +54,7 @@ class BufferEdge : public ::testing::TestWithParam<long> {
     host_.files["F"] = bytes;
     host::SetCurrent(&host_);
     AssignName(file_, "F");
-    EXPECT_EQ(0, OpenGuarded(file_, host::FileRole::kOptionFile, Loc::kOpenOptionFile));
+    EXPECT_EQ(0, TryOpenRead(file_, host::FileRole::kOptionFile, Loc::kOpenOptionFile));
     std::vector<std::string> lines;
     while (!AtEof(file_)) {
       LongString line;

@@ -38,15 +38,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing_host::DosWith;
 using testing_host::kOption;
+using testing_host::LinuxHostTest;
 using testing_host::MemoryDos;
 using testing_host::Mode;
-using testing_host::PosixHostTest;
 using testing_host::RunDos;
 
 // The scratch file never grants more than the option file, from its first
 // byte on, yet its owner may write it until it is complete; then it has the
 // option file's permission bits and no others.
-TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesPermissions) {
+TEST_F(LinuxHostTest, TheScratchFileTakesTheOptionFilesPermissions) {
   struct Case {
     mode_t option;   // of the option file
     mode_t writing;  // of the scratch file while it is written
@@ -86,7 +86,7 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesPermissions) {
 
 // Root gives the scratch file the option file's owner and group; a user
 // who may not keeps it as their own, and that is no error.
-TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
+TEST_F(LinuxHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
   if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
   constexpr uid_t kNobody = 65534;
   Put("MY.CFG", "settings");
@@ -129,7 +129,7 @@ TEST_F(PosixHostTest, TheScratchFileTakesTheOptionFilesOwnerWhereAllowed) {
 // option file's owner nor make their own, is refused untouched, even when
 // its permissions are those it would be given: it would stay the third
 // user's, theirs to open to anyone.
-TEST_F(PosixHostTest, AThirdUsersLeftoverIsRefusedWhenNotRoot) {
+TEST_F(LinuxHostTest, AThirdUsersLeftoverIsRefusedWhenNotRoot) {
   if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "files of two other users need root";
   constexpr uid_t kNobody = 65534, kOwner = 1001, kThird = 1002;
   Put("MY.CFG", "settings");
@@ -187,7 +187,7 @@ bool ReadableBy(uid_t user, const char* path) {
 // A file created in a folder with a default ACL has that ACL, which may name
 // users the option file does not: the scratch file has the option file's
 // ACL instead, or none, and grants no one more.
-TEST_F(PosixHostTest, TheScratchFileHasTheOptionFilesAclNotTheFolders) {
+TEST_F(LinuxHostTest, TheScratchFileHasTheOptionFilesAclNotTheFolders) {
   if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "reading as other users needs root";
   constexpr unsigned kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
   constexpr unsigned kAny = 0xFFFFFFFF, kFoldersUser = 1234, kOptionFilesUser = 1235;
@@ -235,7 +235,7 @@ TEST_F(PosixHostTest, TheScratchFileHasTheOptionFilesAclNotTheFolders) {
 // In a user namespace, as root in a container is, an owner from outside it
 // cannot be given to a file at all (EINVAL, not EPERM): that is no error
 // either, and the scratch file stays the running user's.
-TEST_F(PosixHostTest, AnOwnerOutsideTheUserNamespaceIsNoError) {
+TEST_F(LinuxHostTest, AnOwnerOutsideTheUserNamespaceIsNoError) {
   if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "an option file of another user's needs root";
   constexpr uid_t kOutside = 1234;  // not mapped into the namespace
   Put("MY.CFG", "settings");
@@ -276,7 +276,7 @@ TEST_F(PosixHostTest, AnOwnerOutsideTheUserNamespaceIsNoError) {
 // Root's run in a folder others can write takes the rights of the option
 // file's owner; another entry put at the name after that, even one of the
 // same user's, is not read with them.
-TEST_F(PosixHostTest, AnotherEntryAtTheNameAfterTheRightsWereTakenIsRefused) {
+TEST_F(LinuxHostTest, AnotherEntryAtTheNameAfterTheRightsWereTakenIsRefused) {
   if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "taking another user's rights needs root";
   const passwd* nobody = getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
@@ -307,7 +307,7 @@ TEST_F(PosixHostTest, AnotherEntryAtTheNameAfterTheRightsWereTakenIsRefused) {
 // Root's process told to keep its capabilities across a change of user
 // (as a service manager may set up) would act with root's powers under the
 // owner's name: the run is refused instead.
-TEST_F(PosixHostTest, RightsThatKeepRootsPowersAreRefused) {
+TEST_F(LinuxHostTest, RightsThatKeepRootsPowersAreRefused) {
   if (!testing_host::RunsAsRoot()) GTEST_SKIP() << "taking another user's rights needs root";
   const passwd* nobody = getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
@@ -331,7 +331,7 @@ TEST_F(PosixHostTest, RightsThatKeepRootsPowersAreRefused) {
 
 // Root's walk to its folder follows no link below a folder that others can
 // write: path not found, and why.
-TEST_F(PosixHostTest, RootFollowsNoLinkBelowAFolderOthersCanWrite) {
+TEST_F(LinuxHostTest, RootFollowsNoLinkBelowAFolderOthersCanWrite) {
   if (geteuid() != 0) GTEST_SKIP() << "the walk without links is root's";
   Put("real/MY.CFG", "settings");
   fs::create_directory("share");

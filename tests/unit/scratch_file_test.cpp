@@ -34,12 +34,12 @@ using testing_host::DosWith;
 using testing_host::kCompanion;
 using testing_host::kOption;
 using testing_host::LastLineStartsWith;
+using testing_host::LinuxHostTest;
 using testing_host::MemoryDos;
-using testing_host::PosixHostTest;
 using testing_host::RaceTest;
 using testing_host::RunDos;
 
-TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
+TEST_F(LinuxHostTest, CreateRefusesLinksAndAFileBeingRead) {
   Put("LIKE", "model");
   host::Handle like;
   ASSERT_EQ(0, host_.OpenRead("LIKE", kOption, &like));
@@ -70,7 +70,7 @@ TEST_F(PosixHostTest, CreateRefusesLinksAndAFileBeingRead) {
 
 // Opening a named pipe for writing waits for a reader, a device may act on
 // an open: neither is opened, and the refusal comes at once.
-TEST_F(PosixHostTest, CreateRefusesWhatIsNoPlainFileWithoutWaiting) {
+TEST_F(LinuxHostTest, CreateRefusesWhatIsNoPlainFileWithoutWaiting) {
   Put("MY.CFG", "settings");
   host::Handle like;
   ASSERT_EQ(0, host_.OpenRead("MY.CFG", kOption, &like));
@@ -111,7 +111,7 @@ TEST_F(PosixHostTest, CreateRefusesWhatIsNoPlainFileWithoutWaiting) {
 
 // A descriptor of a leftover scratch file opened before the run reaches
 // nothing of what the run writes.
-TEST_F(PosixHostTest, ALeftoverOpenedBeforeTheRunSeesNothingOfIt) {
+TEST_F(LinuxHostTest, ALeftoverOpenedBeforeTheRunSeesNothingOfIt) {
   Put("MY.CFG", "settings");
   Put("upgrade.tmp", "left behind");
   int spy = open("upgrade.tmp", O_RDWR | O_CLOEXEC);
@@ -136,7 +136,7 @@ TEST_F(PosixHostTest, ALeftoverOpenedBeforeTheRunSeesNothingOfIt) {
 // The file the run holds under a name is let go when the name is gone and
 // its place is taken again: a run that makes, renames and removes scratch
 // files (the legacy upgrade's two passes) holds no more descriptors for it.
-TEST_F(PosixHostTest, AFileTheRunRemovedIsLetGoWhenItsPlaceIsTaken) {
+TEST_F(LinuxHostTest, AFileTheRunRemovedIsLetGoWhenItsPlaceIsTaken) {
   auto openDescriptors = [] {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
   };

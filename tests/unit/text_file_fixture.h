@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "state/file_system.h"
 #include "support/memory_host.h"
-#include "textio/file_system.h"
 #include "textio/text_file.h"
 
 namespace testing_host {
@@ -20,7 +20,7 @@ class TextFileTest : public ::testing::Test {
     host_.files["F"] = bytes;
     host::SetCurrent(&host_);
     AssignName(file_, "F");
-    ASSERT_EQ(0, OpenGuarded(file_, host::FileRole::kOptionFile, Loc::kOpenOptionFile));
+    ASSERT_EQ(0, TryOpenRead(file_, host::FileRole::kOptionFile, Loc::kOpenOptionFile));
   }
   std::string Line(std::size_t capacity = 255) {
     LongString line;

@@ -14,7 +14,7 @@
 #include "host/host.h"
 #include "host/linux/errors.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::string WhyNotOpened(int error) {
   }
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host::posix {
+namespace host::on_linux {
 
 // The most bytes a DOS file holds, 4 GiB - 1: what is read of any file.
 inline constexpr std::uint64_t kLargestFile = 0xFFFFFFFF;
@@ -50,4 +50,4 @@ int CheckCompanion(int fd, const struct stat& opened, const struct stat& entry,
 // denied").
 std::string WhyNotOpened(int error);
 
-}  // namespace host::posix
+}  // namespace host::on_linux

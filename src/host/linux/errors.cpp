@@ -6,7 +6,7 @@
 
 #include "host/host.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 int DosError(int error) {
   switch (error) {
@@ -32,4 +32,4 @@ int DosError(int error) {
   }
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -2,7 +2,7 @@
 // errno in the DOS numbering.
 #pragma once
 
-namespace host::posix {
+namespace host::on_linux {
 
 //   ENOENT                              2   file not found
 //   ENOTDIR ENAMETOOLONG                3   path not found
@@ -15,4 +15,4 @@ namespace host::posix {
 //   anything else                     162   general failure
 int DosError(int error);
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -9,43 +9,43 @@
 #include <string>
 
 #include "host/linux/errors.h"
-#include "host/linux/posix_host.h"
+#include "host/linux/linux_host.h"
 #include "host/linux/rename.h"
 #include "host/linux/safe_create.h"
 #include "host/linux/seam.h"
 
 namespace host {
 
-int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
+int LinuxHost::Create(std::string_view name, Handle like, Handle* handle) {
   reason_.clear();
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
-  posix::OpenFiles::Written* slot = open_.FreeWriting();
+  on_linux::OpenFiles::Written* slot = open_.FreeWriting();
   if (slot == nullptr) return kTooManyOpenFiles;
   struct stat model;
-  if (fstat(like, &model) != 0) return posix::DosError(errno);
+  if (fstat(like, &model) != 0) return on_linux::DosError(errno);
   std::string target;
   if (int error = ExamineAtName(leaf, &model, &target); error != 0) return error;
   if (!target.empty()) {
     // A leftover: removed when it is safe to, never written into.
-    posix::AtSeam("create:examined");
+    on_linux::AtSeam("create:examined");
     if (unlinkat(folder_.Fd(), target.c_str(), 0) != 0 && errno != ENOENT)
-      return posix::DosError(errno);
+      return on_linux::DosError(errno);
   } else {
     target = folder_.Spelled(leaf);
   }
-  posix::AtSeam("create:removed");
+  on_linux::AtSeam("create:removed");
   int fd = -1;
-  int error = posix::CreateNew(folder_.Fd(), target, &fd);
+  int error = on_linux::CreateNew(folder_.Fd(), target, &fd);
   if (error != 0) return error;
   // One look at the new file serves each step: a change of owner or mode
   // leaves its identity as it was.
   mode_t complete = 0;
   struct stat st;
-  error = fstat(fd, &st) != 0 ? posix::DosError(errno) : 0;
-  if (error == 0) error = posix::TakeOwnerAndMode(fd, st, like, model, &complete);
+  error = fstat(fd, &st) != 0 ? on_linux::DosError(errno) : 0;
+  if (error == 0) error = on_linux::TakeOwnerAndMode(fd, st, like, model, &complete);
   if (error == 0) {
-    const posix::Identity made = posix::IdentityOf(st);
+    const on_linux::Identity made = on_linux::IdentityOf(st);
     error = known_.Remember(target, fd, made, made);
   }
   if (error != 0) {
@@ -57,7 +57,7 @@ int PosixHost::Create(std::string_view name, Handle like, Handle* handle) {
   return 0;
 }
 
-int PosixHost::Rename(std::string_view from, std::string_view to) {
+int LinuxHost::Rename(std::string_view from, std::string_view to) {
   std::string fromLeaf, toLeaf;
   if (int error = LeafOf(from, &fromLeaf); error != 0) return error;
   if (int error = LeafOf(to, &toLeaf); error != 0) return error;
@@ -72,10 +72,10 @@ int PosixHost::Rename(std::string_view from, std::string_view to) {
   // Never replaces, not even a name that differs only in case.
   if (!folder_.OnDisk(toLeaf).empty()) return kAccessDenied;
   std::string target = folder_.Spelled(toLeaf);
-  posix::AtSeam("rename:checked");
-  posix::Known* known = known_.Find(source);
+  on_linux::AtSeam("rename:checked");
+  on_linux::Known* known = known_.Find(source);
   int error =
-      posix::RenameNoReplace(folder_.Fd(), source, target, known ? &known->atName : nullptr);
+      on_linux::RenameNoReplace(folder_.Fd(), source, target, known ? &known->atName : nullptr);
   if (error != 0) return error;
   if (known == nullptr) return 0;
   known->leaf = target;
@@ -83,25 +83,25 @@ int PosixHost::Rename(std::string_view from, std::string_view to) {
   // been renamed instead: it goes back, and the run stops there.
   if (known_.CheckName(folder_.Fd(), target) != 0) {
     known->leaf = source;
-    posix::RenameNoReplace(folder_.Fd(), target, source);
+    on_linux::RenameNoReplace(folder_.Fd(), target, source);
     return kAccessDenied;
   }
   return 0;
 }
 
-int PosixHost::Delete(std::string_view name) {
+int LinuxHost::Delete(std::string_view name) {
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
   std::string target = folder_.OnDisk(leaf);
   if (target.empty()) target = leaf;
   if (int error = known_.CheckName(folder_.Fd(), target); error != 0) return error;
-  posix::AtSeam("delete:checked");
-  if (unlinkat(folder_.Fd(), target.c_str(), 0) != 0) return posix::DosError(errno);
-  if (posix::Known* known = known_.Find(target)) known->leaf.clear();
+  on_linux::AtSeam("delete:checked");
+  if (unlinkat(folder_.Fd(), target.c_str(), 0) != 0) return on_linux::DosError(errno);
+  if (on_linux::Known* known = known_.Find(target)) known->leaf.clear();
   return 0;
 }
 
-int PosixHost::CommitFolder(std::string_view name) {
+int LinuxHost::CommitFolder(std::string_view name) {
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
   if (fsync(folder_.Fd()) == 0) return 0;
@@ -112,10 +112,10 @@ int PosixHost::CommitFolder(std::string_view name) {
     sync();
     return 0;
   }
-  return errno == EINVAL ? 0 : posix::DosError(errno);
+  return errno == EINVAL ? 0 : on_linux::DosError(errno);
 }
 
-int PosixHost::ExamineAtName(const std::string& leaf, const struct stat* model,
+int LinuxHost::ExamineAtName(const std::string& leaf, const struct stat* model,
                              std::string* target) {
   *target = folder_.OnDisk(leaf);
   struct stat found;
@@ -128,11 +128,11 @@ int PosixHost::ExamineAtName(const std::string& leaf, const struct stat* model,
     return kAccessDenied;
   }
   if (model == nullptr) return 0;
-  return posix::ExamineLeftover(found, *model, open_.ReadingNow(), posix::OpenFiles::kMaxReading,
-                                &reason_);
+  return on_linux::ExamineLeftover(found, *model, open_.ReadingNow(),
+                                   on_linux::OpenFiles::kMaxReading, &reason_);
 }
 
-int PosixHost::CheckCreate(std::string_view name, Handle like) {
+int LinuxHost::CheckCreate(std::string_view name, Handle like) {
   reason_.clear();
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
@@ -144,11 +144,11 @@ int PosixHost::CheckCreate(std::string_view name, Handle like) {
   return CheckChange(name);
 }
 
-int PosixHost::CheckChange(std::string_view name) {
+int LinuxHost::CheckChange(std::string_view name) {
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
   // With the rights the run has now (the owner's, when root took them).
-  if (faccessat(folder_.Fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return posix::DosError(errno);
+  if (faccessat(folder_.Fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return on_linux::DosError(errno);
   // In a sticky folder only root, the folder's owner and the entry's may
   // rename or remove the entry at the name.
   std::string target = folder_.OnDisk(leaf);
@@ -161,7 +161,7 @@ int PosixHost::CheckChange(std::string_view name) {
   return 0;
 }
 
-bool PosixHost::Taken(std::string_view name) {
+bool LinuxHost::Taken(std::string_view name) {
   // As Rename finds its way barred: by an entry of any kind, never opened.
   std::string leaf;
   return LeafOf(name, &leaf) != 0 || !folder_.OnDisk(leaf).empty();

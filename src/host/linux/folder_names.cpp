@@ -15,7 +15,7 @@
 #include "host/linux/owner_rights.h"
 #include "host/spelling.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::string MatchInFolder(int folder, std::string_view leaf, struct stat* entry,
   return FirstMatch(folder, leaf);
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host::posix {
+namespace host::on_linux {
 
 struct HostName {
   std::string folder;  // as typed, "/" between folders; empty for "."
@@ -53,4 +53,4 @@ std::string MatchInFolder(int folder, std::string_view leaf, struct stat* entry 
 // `leaf` ignoring case; empty when there is none.
 std::string FirstMatch(int folder, std::string_view leaf);
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -10,9 +10,9 @@
 
 #include "host/linux/companion_rules.h"
 #include "host/linux/errors.h"
-#include "host/linux/posix_host.h"
+#include "host/linux/linux_host.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 Identity IdentityOf(const struct stat& st) {
   return {st.st_dev, st.st_ino};
@@ -110,26 +110,26 @@ void OpenFiles::CloseAll() {
   }
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux
 
 namespace host {
 
-int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role, const struct stat& entry,
+int LinuxHost::CheckOpened(int fd, const std::string& leaf, FileRole role, const struct stat& entry,
                            struct stat* opened) {
   // The one look at the open file: what a descriptor is cannot change
   // while it is open, so each check below reads this status.
-  if (fstat(fd, opened) != 0) return posix::DosError(errno);
+  if (fstat(fd, opened) != 0) return on_linux::DosError(errno);
   const struct stat& st = *opened;
   // A companion file: only the plain file its owner put beside the option
   // file that was looked at before the open is read.
   if (role == FileRole::kCompanion)
-    return posix::CheckCompanion(fd, st, entry, Readers(), &reason_);
+    return on_linux::CheckCompanion(fd, st, entry, Readers(), &reason_);
   // Only a plain file is read: a named pipe, a device, a socket or a
   // folder counts as a file that cannot be opened.
   if (S_ISDIR(st.st_mode)) reason_ = "a folder, not an option file";
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
-  if (const posix::Known* known = known_.Find(leaf))
-    return known->file == posix::IdentityOf(st) ? 0 : kAccessDenied;
+  if (const on_linux::Known* known = known_.Find(leaf))
+    return known->file == on_linux::IdentityOf(st) ? 0 : kAccessDenied;
   // The file at the option file's name is the one the run knows there,
   // once it has opened it as the option file.
   if (option_.seen) return kAccessDenied;
@@ -137,17 +137,17 @@ int PosixHost::CheckOpened(int fd, const std::string& leaf, FileRole role, const
   // file its link leads to, must be the file opened.
   struct stat atName, through;
   if (fstatat(folder_.Fd(), leaf.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0)
-    return posix::DosError(errno);
-  if (fstatat(folder_.Fd(), leaf.c_str(), &through, 0) != 0) return posix::DosError(errno);
-  if (posix::IdentityOf(through) != posix::IdentityOf(st)) return kAccessDenied;
+    return on_linux::DosError(errno);
+  if (fstatat(folder_.Fd(), leaf.c_str(), &through, 0) != 0) return on_linux::DosError(errno);
+  if (on_linux::IdentityOf(through) != on_linux::IdentityOf(st)) return kAccessDenied;
   // The run's rights were those of the entry then at the name: another one
   // put there since is not read with them.
-  if (rightsTaken_ && posix::IdentityOf(atName) != rightsFrom_) return kAccessDenied;
+  if (rightsTaken_ && on_linux::IdentityOf(atName) != rightsFrom_) return kAccessDenied;
   option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid, {}, S_ISLNK(atName.st_mode)};
-  return known_.Remember(leaf, fd, posix::IdentityOf(st), posix::IdentityOf(atName));
+  return known_.Remember(leaf, fd, on_linux::IdentityOf(st), on_linux::IdentityOf(atName));
 }
 
-posix::NewFileReaders PosixHost::Readers() const {
+on_linux::NewFileReaders LinuxHost::Readers() const {
   if (!option_.seen) return {geteuid(), gid_t(-1), 0600, {}};
   return {option_.owner, option_.group, option_.mode, option_.name};
 }

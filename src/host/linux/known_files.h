@@ -13,7 +13,7 @@
 
 #include "host/host.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 // A file as the system tells one from another.
 struct Identity {
@@ -106,4 +106,4 @@ class OpenFiles {
   Written writing_[kMaxWriting];
 };
 
-}  // namespace host::posix
+}  // namespace host::on_linux

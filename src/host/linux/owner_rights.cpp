@@ -16,7 +16,7 @@
 #include "host/host.h"
 #include "host/linux/errors.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 
@@ -96,4 +96,4 @@ int TakeOwnersRights(int folder, const std::string& leaf, bool* changed, struct 
   return error;
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

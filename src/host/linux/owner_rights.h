@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace host::posix {
+namespace host::on_linux {
 
 // Whether the open folder `folder` can be written by someone other than
 // root: its owner is not root, or its group or other write bit is set.
@@ -25,4 +25,4 @@ bool OthersCanWrite(int folder);
 int TakeOwnersRights(int folder, const std::string& leaf, bool* changed, struct stat* decided,
                      std::string* why);
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -12,7 +12,7 @@
 #include "host/host.h"
 #include "host/linux/errors.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 int ReadSome(int fd, unsigned char* buffer, std::size_t size, std::size_t* got) {
   for (;;) {
@@ -61,4 +61,4 @@ int OpenPlainWaiting(int folder, const std::string& name, bool follow, int* fd) 
   return error;
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace host::posix {
+namespace host::on_linux {
 
 // Up to `size` bytes; `*got` is 0 at the end of the file.
 int ReadSome(int fd, unsigned char* buffer, std::size_t size, std::size_t* got);
@@ -18,4 +18,4 @@ int WriteAll(int fd, const unsigned char* data, std::size_t size);
 // Without `follow`, a link at the name is not followed.
 int OpenPlainWaiting(int folder, const std::string& name, bool follow, int* fd);
 
-}  // namespace host::posix
+}  // namespace host::on_linux

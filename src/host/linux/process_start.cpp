@@ -11,7 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::string StartProcess(bool* stdoutClosed) {
   return {};
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace host::posix {
+namespace host::on_linux {
 
 // Opens /dev/null as each of descriptors 0, 1 and 2 that is closed, so that
 // no file of the run takes one of their numbers; ignores SIGXFSZ, so that a
@@ -20,4 +20,4 @@ std::string StartProcess(bool* stdoutClosed);
 // capability that overrides file permissions or ownership.
 bool HoldsFileCapabilities();
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -11,8 +11,8 @@
 #include "host/linux/companion_rules.h"
 #include "host/linux/errors.h"
 #include "host/linux/folder_names.h"
+#include "host/linux/linux_host.h"
 #include "host/linux/plain_io.h"
-#include "host/linux/posix_host.h"
 #include "host/linux/safe_create.h"
 #include "host/linux/seam.h"
 
@@ -63,7 +63,7 @@ void HideControls(char* text, std::size_t size) {
 
 }  // namespace
 
-int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
+int LinuxHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
   reason_.clear();
   std::string leaf;
   if (int error = LeafOf(name, &leaf); error != 0) return error;
@@ -76,7 +76,7 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
   // user's file may wait on their lease or named pipe.
   struct stat entry = {};
   if (companion) {
-    if (int error = posix::LookAtCompanion(folder_.Fd(), target, Readers(), &entry, &reason_);
+    if (int error = on_linux::LookAtCompanion(folder_.Fd(), target, Readers(), &entry, &reason_);
         error != 0)
       return error;
   }
@@ -88,26 +88,26 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
   // A file another program holds a lease on refuses an open that may not
   // wait; a plain file's open waits for the lease to be let go.
   if (fd < 0 && errno == EWOULDBLOCK) {
-    posix::AtSeam("read:would-wait");
-    if (int error = posix::OpenPlainWaiting(folder_.Fd(), target, !companion, &fd); error != 0) {
+    on_linux::AtSeam("read:would-wait");
+    if (int error = on_linux::OpenPlainWaiting(folder_.Fd(), target, !companion, &fd); error != 0) {
       if (companion && error == kAccessDenied) reason_ = "not a plain file";
       return error;
     }
   }
   if (fd < 0) {
-    if (companion) reason_ = posix::WhyNotOpened(errno);
-    return posix::DosError(errno);
+    if (companion) reason_ = on_linux::WhyNotOpened(errno);
+    return on_linux::DosError(errno);
   }
   struct stat st;
   int error = CheckOpened(fd, target, role, entry, &st);
   int now = error == 0 ? fcntl(fd, F_GETFL) : 0;
   if (error == 0 && (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0))
-    error = posix::DosError(errno);
+    error = on_linux::DosError(errno);
   if (error != 0) {
     close(fd);
     return error;
   }
-  open_.Reading(fd, {role, 0, std::uint64_t(st.st_size) > posix::kLargestFile});
+  open_.Reading(fd, {role, 0, std::uint64_t(st.st_size) > on_linux::kLargestFile});
   // The name a refused companion file's message compares it with.
   if (!companion && option_.name.empty()) {
     option_.name = name;
@@ -117,49 +117,49 @@ int PosixHost::OpenRead(std::string_view name, FileRole role, Handle* handle) {
   return 0;
 }
 
-int PosixHost::Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) {
-  posix::OpenFiles::Counted* counted = open_.CountedOf(handle);
-  if (counted == nullptr) return posix::ReadSome(handle, buffer, size, got);
+int LinuxHost::Read(Handle handle, unsigned char* buffer, std::size_t size, std::size_t* got) {
+  on_linux::OpenFiles::Counted* counted = open_.CountedOf(handle);
+  if (counted == nullptr) return on_linux::ReadSome(handle, buffer, size, got);
   // No more is read of any file than a DOS file holds, counted whatever
   // size it claims: a companion file ends there; the option file would be
   // cut, so the run stops as on a full disk.
   bool companion = counted->role == FileRole::kCompanion;
-  std::uint64_t left = posix::kLargestFile - counted->read + (companion ? 0 : 1);
+  std::uint64_t left = on_linux::kLargestFile - counted->read + (companion ? 0 : 1);
   if (!companion && counted->tooLarge) return kDiskWriteError;
   if (size > left) size = std::size_t(left);
   if (size == 0) {
     *got = 0;
     return 0;
   }
-  int error = posix::ReadSome(handle, buffer, size, got);
+  int error = on_linux::ReadSome(handle, buffer, size, got);
   if (error != 0) return error;
   counted->read += *got;
-  return !companion && counted->read > posix::kLargestFile ? kDiskWriteError : 0;
+  return !companion && counted->read > on_linux::kLargestFile ? kDiskWriteError : 0;
 }
 
-int PosixHost::Write(Handle handle, const unsigned char* data, std::size_t size) {
-  return posix::WriteAll(handle, data, size);
+int LinuxHost::Write(Handle handle, const unsigned char* data, std::size_t size) {
+  return on_linux::WriteAll(handle, data, size);
 }
 
-int PosixHost::Commit(Handle handle) {
+int LinuxHost::Commit(Handle handle) {
   // The final permissions are the option file's. They differ from those
   // the file was written with only when its owner may not write the option
   // file; set before the sync, which puts them on the disk with the data.
   // Only a file this run made is changed.
-  const posix::OpenFiles::Written* slot = open_.WrittenOf(handle);
+  const on_linux::OpenFiles::Written* slot = open_.WrittenOf(handle);
   if (slot != nullptr && (slot->mode & S_IWUSR) == 0 && fchmod(handle, slot->mode) != 0)
-    return posix::DosError(errno);
-  if (fsync(handle) != 0) return posix::DosError(errno);
+    return on_linux::DosError(errno);
+  if (fsync(handle) != 0) return on_linux::DosError(errno);
   return 0;
 }
 
-int PosixHost::Close(Handle handle) {
+int LinuxHost::Close(Handle handle) {
   open_.Forget(handle);
-  if (close(handle) != 0 && errno != EINTR) return posix::DosError(errno);
+  if (close(handle) != 0 && errno != EINTR) return on_linux::DosError(errno);
   return 0;
 }
 
-int PosixHost::CreateOutput(std::string_view path, const OptionRights& rights, Handle* handle) {
+int LinuxHost::CreateOutput(std::string_view path, const OptionRights& rights, Handle* handle) {
   reason_.clear();
   // Its folder is walked as the option file's is, so that root's run
   // follows no link that another user may have put on the way; the name is
@@ -171,7 +171,7 @@ int PosixHost::CreateOutput(std::string_view path, const OptionRights& rights, H
   int at = -1;
   // A folder on the way that is missing is path not found, as for the
   // option file.
-  if (int error = posix::WalkToFolder(folder, geteuid() == 0, &at, &reason_, true); error != 0)
+  if (int error = on_linux::WalkToFolder(folder, geteuid() == 0, &at, &reason_, true); error != 0)
     return error == kFileNotFound ? kPathNotFound : error;
   // "dir/" names the folder itself, which exists. Its owner's alone until
   // its permissions are set, before a byte is written.
@@ -185,7 +185,7 @@ int PosixHost::CreateOutput(std::string_view path, const OptionRights& rights, H
                   ? "a folder"
                   : "already there";
   close(at);
-  if (fd < 0) return posix::DosError(error);
+  if (fd < 0) return on_linux::DosError(error);
   // The option file's permissions, less the umask and any execute bit; in a
   // file of another group (a set-group-ID folder's, the running user's), the
   // group bits are no more than anyone's, as in the file made beside it.
@@ -194,38 +194,39 @@ int PosixHost::CreateOutput(std::string_view path, const OptionRights& rights, H
   mode_t bits = mode_t(rights.mode & 0666);
   struct stat st;
   if (fstat(fd, &st) != 0) error = errno;
-  if (error == 0 && st.st_gid != gid_t(rights.group)) bits = posix::GroupNoWiderThanOthers(bits);
+  if (error == 0 && st.st_gid != gid_t(rights.group)) bits = on_linux::GroupNoWiderThanOthers(bits);
   bits = mode_t(bits & ~mask);
   if (error == 0 && (st.st_mode & 07777) != bits && fchmod(fd, bits) != 0) error = errno;
   if (error != 0) {
     close(fd);
-    return posix::DosError(error);
+    return on_linux::DosError(error);
   }
   *handle = fd;
   return 0;
 }
 
-int PosixHost::WriteStdout(std::string_view text) {
-  return posix::WriteAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()),
-                         text.size());
+int LinuxHost::WriteStdout(std::string_view text) {
+  return on_linux::WriteAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text.data()),
+                            text.size());
 }
 
-int PosixHost::WriteStderr(std::string_view text) {
-  return posix::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(text.data()),
-                         text.size());
+int LinuxHost::WriteStderr(std::string_view text) {
+  return on_linux::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(text.data()),
+                            text.size());
 }
 
-void PosixHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
+void LinuxHost::WriteDiagnostic(std::string_view name, std::string_view cause) {
   std::string line = "qm_upgrd: ";
   line.append(name).append(": ").append(cause);
   // What the cause quotes (the names a refusal lists, a section header of
   // the file) may be another user's too.
   if (isatty(STDERR_FILENO) == 1) HideControls(line.data(), line.size());
   line.append("\n");
-  posix::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+  on_linux::WriteAll(STDERR_FILENO, reinterpret_cast<const unsigned char*>(line.data()),
+                     line.size());
 }
 
-void PosixHost::ShowName(char* name, std::size_t size) {
+void LinuxHost::ShowName(char* name, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i)
     if (name[i] == '\\') name[i] = '/';
   // A message goes to standard output, or to standard error with -o -.

@@ -12,7 +12,7 @@
 #include "host/host.h"
 #include "host/linux/errors.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 
@@ -67,4 +67,4 @@ int RenameByLink(int folder, const std::string& source, const std::string& targe
   return DosError(error);
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -6,7 +6,7 @@
 
 #include "host/linux/known_files.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 // Renames `source` to `target`, both in the open folder `folder`; an
 // existing `target` is access denied. `known`, when given, is the entry the
@@ -23,4 +23,4 @@ int RenameNoReplace(int folder, const std::string& source, const std::string& ta
 int RenameByLink(int folder, const std::string& source, const std::string& target,
                  const Identity* known = nullptr);
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -15,7 +15,7 @@
 #include "host/linux/folder_names.h"
 #include "host/spelling.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::string RunFolder::Spelled(const std::string& leaf) const {
   return SpelledLike(leaf, typedLeaf_, foundLeaf_);
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace host::posix {
+namespace host::on_linux {
 
 class RunFolder {
  public:
@@ -58,4 +58,4 @@ class RunFolder {
   std::string foundLeaf_;  // and as found on the disk
 };
 
-}  // namespace host::posix
+}  // namespace host::on_linux

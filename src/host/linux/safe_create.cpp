@@ -11,7 +11,7 @@
 #include "host/host.h"
 #include "host/linux/errors.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 
@@ -119,4 +119,4 @@ int TakeOwnerAndMode(int fd, const struct stat& made, int like, const struct sta
   return 0;
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace host::posix {
+namespace host::on_linux {
 
 // Whether a file found at the scratch file's name may be removed to make
 // room for the new one: only a plain file with no other name, writable by
@@ -36,4 +36,4 @@ inline mode_t GroupNoWiderThanOthers(mode_t bits) {
 int TakeOwnerAndMode(int fd, const struct stat& made, int like, const struct stat& model,
                      mode_t* complete);
 
-}  // namespace host::posix
+}  // namespace host::on_linux

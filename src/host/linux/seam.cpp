@@ -2,7 +2,7 @@
 // The points between two system calls where a test may act as a racing process.
 #include "host/linux/seam.h"
 
-namespace host::posix {
+namespace host::on_linux {
 
 namespace {
 Seam current = nullptr;
@@ -16,4 +16,4 @@ void AtSeam(const char* point) {
   if (current != nullptr) current(point);
 }
 
-}  // namespace host::posix
+}  // namespace host::on_linux

@@ -4,7 +4,7 @@
 // a real run.
 #pragma once
 
-namespace host::posix {
+namespace host::on_linux {
 
 using Seam = void (*)(const char* point);
 
@@ -16,4 +16,4 @@ using Seam = void (*)(const char* point);
 void SetSeam(Seam seam);
 void AtSeam(const char* point);
 
-}  // namespace host::posix
+}  // namespace host::on_linux

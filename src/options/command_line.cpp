@@ -9,32 +9,20 @@
 #include "driver/help.h"
 #include "host/host.h"
 #include "state/diagnostics.h"
-#include "textio/abort.h"
 #include "textio/messages.h"
+#include "textio/runtime_error.h"
 
 #ifndef QM_VERSION
 #error "QM_VERSION, the project's version, comes from the build"
 #endif
 
-// Each host's own line end: the help and the version are read on its
-// console and by its scripts.
-#if defined(_WIN32)
-#define QM_EOL "\r\n"
-#else
-#define QM_EOL "\n"
+// The platform's part of the help, its line end (QM_EOL) and who expands
+// wildcards (QM_WILDCARDS_HELP), from its host's folder: the build names the
+// file.
+#ifndef QM_HOST_HELP_TEXT
+#error "QM_HOST_HELP_TEXT, the host's help_text.h, comes from the build"
 #endif
-
-// Who expands wildcards: the Windows program itself, a Linux shell before
-// the program starts, telling case apart.
-#if defined(_WIN32)
-#define QM_WILDCARDS_HELP                                                          \
-  "A name whose last part holds * or ? stands for the files it matches, in" QM_EOL \
-  "name order (-a *.CFG upgrades them all); one that matches none is not found." QM_EOL
-#else
-#define QM_WILDCARDS_HELP                                                          \
-  "The shell expands * and ? and tells case apart: -a *.[Cc][Ff][Gg] takes" QM_EOL \
-  "every option file of the folder, *.cfg as well as *.CFG." QM_EOL
-#endif
+#include QM_HOST_HELP_TEXT
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The one end of a run, and the runtime-error line of a failed file operation.
-#include "textio/abort.h"
+#include "textio/runtime_error.h"
 
 #include <cstddef>
 
@@ -21,7 +21,7 @@ void EndRun(int status) {
   __builtin_trap();  // a host's Exit never comes back
 }
 
-void Abort(int error, Loc loc) {
+void EndWithRuntimeError(int error, Loc loc) {
   // Standard output is written through, so everything written before is
   // already out; this line follows it.
   constexpr char kHex[] = "0123456789ABCDEF";

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The end of one run on the hosts that run several names in one process.
 //
-// The core ends a run where it stands (EndRun, Abort), as straight-line code
+// The core ends a run where it stands (EndRun, EndWithRuntimeError), as straight-line code
 // with no error plumbing; on DOS that ends the process. Here the host's Exit
 // lets go of the run's files and throws RunEnded, with what the host learnt
 // of the option file, which RunToEnd catches and gives back.

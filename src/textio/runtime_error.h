@@ -15,10 +15,10 @@ inline constexpr int kHeapOverflow = 203;
 // ends the run with the error number as its status. Nothing is removed or
 // renamed back: the files stand as the failed step left them, and the
 // host's Exit lets go of those still open.
-[[noreturn]] void Abort(int error, Loc loc);
+[[noreturn]] void EndWithRuntimeError(int error, Loc loc);
 
 #if defined(QM_OPTIONS)
-// Called by Abort after the runtime-error line, to say on standard error
+// Called by EndWithRuntimeError after the runtime-error line, to say on standard error
 // which file the step worked on and why it failed; none by default.
 void SetRuntimeErrorNote(void (*note)(int error, Loc loc));
 #endif

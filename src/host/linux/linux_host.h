@@ -2,7 +2,7 @@
 // The DOS platform on Linux. A run works in one folder, opened once: every
 // open, create, rename, delete and sync is made relative to it, and no
 // later step looks the path up again. Its parts, by concern: the process
-// and its rights (posix_host.cpp, process_start, owner_rights), the run's
+// and its rights (linux_host.cpp, process_start, owner_rights), the run's
 // folder and names (run_folder, folder_names), the files it knows and has
 // open (known_files, companion_rules), and reading and writing
 // (read_write.cpp, file_changes.cpp, safe_create, rename, plain_io).
@@ -21,13 +21,13 @@
 
 namespace host {
 
-class PosixHost final : public Host {
+class LinuxHost final : public Host {
  public:
   // Standard output is written through at once, so a keyboard break has
   // nothing buffered to lose; SIGINT ends the process with status 255.
-  PosixHost();
-  PosixHost(const PosixHost&) = delete;
-  PosixHost& operator=(const PosixHost&) = delete;
+  LinuxHost();
+  LinuxHost(const LinuxHost&) = delete;
+  LinuxHost& operator=(const LinuxHost&) = delete;
 
   // The folder of the option file, whose name alone it needs. Also decides
   // the run's rights: root's run in a folder that others can write works
@@ -64,10 +64,10 @@ class PosixHost final : public Host {
   // The file written elsewhere (-o), and standard error (read_write.cpp).
   int CreateOutput(std::string_view path, const OptionRights& rights, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
-  // A run in a child process of its own (posix_host.cpp).
+  // A run in a child process of its own (linux_host.cpp).
   int RunApart(int (*body)(const void*), const void* context) override;
   // Whether the first name ends the options: POSIXLY_CORRECT is set, as
-  // GNU programs read it (posix_host.cpp).
+  // GNU programs read it (linux_host.cpp).
   bool OptionsEndAtFirstName() const;
 
  private:
@@ -83,7 +83,7 @@ class PosixHost final : public Host {
     bool link = false;  // its name a symbolic link to it
   };
 
-  // The run's folder and names (run_folder.cpp, posix_host.cpp).
+  // The run's folder and names (run_folder.cpp, linux_host.cpp).
   // Opens the folder of `name` and forgets the last run's; refused when the
   // process must not run (its start).
   int OpenFolderOnly(std::string_view name);
@@ -101,7 +101,7 @@ class PosixHost final : public Host {
   int CheckOpened(int fd, const std::string& leaf, FileRole role, const struct stat& entry,
                   struct stat* opened);
   // Who may read the new file: those who may read the option file.
-  posix::NewFileReaders Readers() const;
+  on_linux::NewFileReaders Readers() const;
   // What Create examines at the name `leaf` before it makes the file: the
   // entry there (`*target`, empty when there is none) is refused when it is
   // a file the run knows or, given the file `model` the new one is made
@@ -111,12 +111,12 @@ class PosixHost final : public Host {
   bool stdoutClosed_ = false;  // standard output closed at the start, set before the next
   std::string startRefusal_;   // why the process must not run, from its start
   std::string reason_;         // the last refusal's reason
-  posix::RunFolder folder_;
+  on_linux::RunFolder folder_;
   OptionFile option_;
   bool rightsTaken_ = false;  // the owner's, from the entry `rightsFrom_`
-  posix::Identity rightsFrom_;
-  posix::KnownFiles known_;
-  posix::OpenFiles open_;
+  on_linux::Identity rightsFrom_;
+  on_linux::KnownFiles known_;
+  on_linux::OpenFiles open_;
 };
 
 }  // namespace host

@@ -5,8 +5,8 @@
 #include "host/host.h"
 #include "state/file_names.h"
 #include "state/run_state.h"
-#include "textio/abort.h"
 #include "textio/messages.h"
+#include "textio/runtime_error.h"
 #include "textio/text_file.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Linux host's process: its start, the run's folder and rights, a run in a child, and the end
 // of a run.
-#include "host/linux/posix_host.h"
+#include "host/linux/linux_host.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,7 +23,7 @@ extern "C" void OnBreak(int) {
   _exit(255);
 }
 
-PosixHost::PosixHost() : startRefusal_(posix::StartProcess(&stdoutClosed_)) {
+LinuxHost::LinuxHost() : startRefusal_(on_linux::StartProcess(&stdoutClosed_)) {
   struct sigaction action = {};
   action.sa_handler = OnBreak;
   sigemptyset(&action.sa_mask);
@@ -32,22 +32,22 @@ PosixHost::PosixHost() : startRefusal_(posix::StartProcess(&stdoutClosed_)) {
   signal(SIGPIPE, SIG_IGN);
 }
 
-bool PosixHost::OptionsEndAtFirstName() const {
+bool LinuxHost::OptionsEndAtFirstName() const {
   return std::getenv("POSIXLY_CORRECT") != nullptr;
 }
 
-void PosixHost::CloseFolder() {
+void LinuxHost::CloseFolder() {
   folder_.Close();
   option_ = {};
   rightsTaken_ = false;
   known_.Forget();
 }
 
-std::string_view PosixHost::LastReason() const {
+std::string_view LinuxHost::LastReason() const {
   return reason_;
 }
 
-int PosixHost::OpenFolderOnly(std::string_view name) {
+int LinuxHost::OpenFolderOnly(std::string_view name) {
   CloseFolder();
   if (!startRefusal_.empty()) {
     reason_ = startRefusal_;
@@ -56,16 +56,16 @@ int PosixHost::OpenFolderOnly(std::string_view name) {
   return folder_.Open(name, &reason_);
 }
 
-int PosixHost::OpenFolder(std::string_view name) {
+int LinuxHost::OpenFolder(std::string_view name) {
   reason_.clear();
   int error = OpenFolderOnly(name);
   bool changed = false;
   struct stat decided;
   if (error == 0)
     error =
-        posix::TakeOwnersRights(folder_.Fd(), folder_.FoundLeaf(), &changed, &decided, &reason_);
+        on_linux::TakeOwnersRights(folder_.Fd(), folder_.FoundLeaf(), &changed, &decided, &reason_);
   if (error == 0 && changed) {
-    rightsFrom_ = posix::IdentityOf(decided);
+    rightsFrom_ = on_linux::IdentityOf(decided);
     rightsTaken_ = true;
     // The folder again, now that its permissions are checked with the
     // owner's rights.
@@ -75,7 +75,7 @@ int PosixHost::OpenFolder(std::string_view name) {
   return error;
 }
 
-int PosixHost::LeafOf(std::string_view name, std::string* leaf) {
+int LinuxHost::LeafOf(std::string_view name, std::string* leaf) {
   if (!folder_.IsOpen()) {
     int error = OpenFolderOnly(name);
     if (error != 0) return error;
@@ -83,11 +83,11 @@ int PosixHost::LeafOf(std::string_view name, std::string* leaf) {
   return folder_.LeafOf(name, leaf);
 }
 
-void* PosixHost::Resize(void* block, std::size_t size) {
+void* LinuxHost::Resize(void* block, std::size_t size) {
   return ResizeOnHeap(block, size);
 }
 
-void PosixHost::Exit(int status) {
+void LinuxHost::Exit(int status) {
   OptionRights rights{unsigned(option_.mode), unsigned(option_.group)};
   CloseFolder();
   open_.CloseAll();
@@ -98,13 +98,13 @@ void PosixHost::Exit(int status) {
 // child, the next name starts as root again, and each run is exactly as if it
 // were the only one. A keyboard break reaches the whole process group, and
 // the parent ends at once too (255).
-int PosixHost::RunApart(int (*body)(const void*), const void* context) {
+int LinuxHost::RunApart(int (*body)(const void*), const void* context) {
   pid_t child = fork();
-  if (child < 0) return posix::DosError(errno);
+  if (child < 0) return on_linux::DosError(errno);
   if (child == 0) _exit(body(context));
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return posix::DosError(errno);
+    if (errno != EINTR) return on_linux::DosError(errno);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WTERMSIG(status) == SIGINT ? 255 : 128 + WTERMSIG(status);
 }
