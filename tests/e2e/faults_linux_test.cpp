@@ -423,6 +423,56 @@ TEST_F(SyscallFaults, TheNewFileIsSyncedBeforeItTakesTheName) {
   }
 }
 
+// The file -o names is written, put on the disk and closed before the run
+// says it is done: each of its calls in that order, as many writes as the
+// new file takes.
+TEST_F(SyscallFaults, TheFileOfOutputIsSyncedBeforeItIsClosed) {
+  LayCase("drv-output-file", dir_.path());
+  std::vector<std::string> calls;
+  for (const std::string& call : TracedCalls("write,fsync,close", "drv-output-file", dir_.path()))
+    if (call.size() > 8 && call.compare(call.size() - 8, 8, " NEW.CFG") == 0) calls.push_back(call);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ("write NEW.CFG", calls.front());
+  const std::vector<std::string> last = {"fsync NEW.CFG", "close NEW.CFG"};
+  ASSERT_LE(last.size(), calls.size());
+  EXPECT_EQ(last, std::vector<std::string>(calls.end() - 2, calls.end()));
+  for (std::size_t i = 0; i + 2 < calls.size(); ++i) EXPECT_EQ("write NEW.CFG", calls[i]);
+}
+
+// A write, sync or close of the file -o names that fails ends the run with
+// its error, said once on standard error with the file it is about, and the
+// option file unchanged; -v then gives the status in full.
+TEST_F(SyscallFaults, AFailedOutputFileEndsTheRunWithItsError) {
+  struct Failed {
+    const char* faults;
+    int status;
+    const char* err;
+  };
+  const std::string full =
+      "qm_upgrd: NEW.CFG: disk full, not written; MY.CFG is unchanged\n"
+      "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 101)\n";
+  const std::string data =
+      "qm_upgrd: NEW.CFG: data error, not written; MY.CFG is unchanged\n"
+      "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 154)\n";
+  const Failed table[] = {
+      {"write:1:ENOSPC:NEW.CFG", 101, full.c_str()}, {"write:*:zero:NEW.CFG", 101, full.c_str()},
+      {"write:1:EIO:NEW.CFG", 154, data.c_str()},    {"fsync:1:EIO:NEW.CFG", 154, data.c_str()},
+      {"fsync:1:ENOSPC:NEW.CFG", 101, full.c_str()}, {"close:1:EIO:NEW.CFG", 154, data.c_str()},
+      {"close:1:EDQUOT:NEW.CFG", 101, full.c_str()},
+  };
+  const std::string input = CaseInput("drv-output-file").at("MY.CFG");
+  for (const Failed& row : table) {
+    SCOPED_TRACE(row.faults);
+    TempDir dir;
+    LayCase("drv-output-file", dir.path());
+    Outcome outcome = RunWithFaults(row.faults, {"-v", "-o", "NEW.CFG", "MY"}, dir.path());
+    EXPECT_EQ(row.status, outcome.status);
+    EXPECT_EQ("", outcome.out);
+    EXPECT_EQ(row.err, outcome.err);
+    EXPECT_EQ(input, ReadBytes(dir.path() / "MY.CFG"));
+  }
+}
+
 // Every handle of a folder the run opens is closed by its end, in every
 // kind of run and when it stops early.
 TEST_F(SyscallFaults, NoFolderIsLeftOpen) {
