@@ -265,8 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{"fallback_later_link", "renameat2:*:EINVAL,link:1:EIO:upgrade.tmp", 154}),
     testing_host::ByLabel());
 
-// Faults of the option file's first open, after the system opened it: the
-// open fails with that error, and nothing is changed.
+// Faults of the option file's first open, after the system opened it, and
+// of the open of the folder its name starts from: the open fails with that
+// error, and nothing is changed.
 class OpenFault : public SyscallFaults, public ::testing::WithParamInterface<Fatal> {};
 
 TEST_P(OpenFault, FailsTheOpenWithItsError) {
@@ -286,7 +287,9 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenFault,
                          ::testing::Values(Fatal{"fstat", "fstat:open+1:EIO:MY.CFG", 154},
                                            Fatal{"flags", "fcntl:open+1:EIO:MY.CFG", 154},
                                            Fatal{"blocking", "fcntl:open+2:EIO:MY.CFG", 154},
-                                           Fatal{"dup", "dup:open+1:EMFILE:MY.CFG", 4}),
+                                           Fatal{"dup", "dup:open+1:EMFILE:MY.CFG", 4},
+                                           Fatal{"start_of_walk", "open:1:EIO:.", 154},
+                                           Fatal{"start_of_walk_denied", "open:1:EACCES:.", 5}),
                          testing_host::ByLabel());
 
 // A key file that the host cannot look at once it is open is not read: the
