@@ -48,15 +48,52 @@ class SyscallFaults : public ::testing::Test {
   TempDir dir_;
 };
 
-const char* const kProbed[] = {
-    "open",        "open64",    "openat",        "openat64",     "write",           "read",
-    "fstat",       "fstat64",   "fstatat_empty", "fchown",       "fchmod",          "ftruncate",
-    "ftruncate64", "fsetxattr", "fgetxattr",     "fremovexattr", "fcntl",           "fcntl64",
-    "fcntl_dupfd", "dup",       "dup2",          "dup3",         "fsync",           "fdatasync",
-    "close",       "stat",      "stat64",        "lstat",        "lstat64",         "fstatat",
-    "fstatat64",   "rename",    "renameat",      "renameat2",    "renameat2_plain", "link",
-    "linkat",      "unlink",    "unlinkat",      "setgroups",    "setresgid",       "setresuid",
-    "capget"};
+const char* const kProbed[] = {"open",
+                               "open64",
+                               "openat",
+                               "openat64",
+                               "write",
+                               "read",
+                               "pread",
+                               "pread64",
+                               "fstat",
+                               "fstat64",
+                               "fstatat_empty",
+                               "fchown",
+                               "fchmod",
+                               "ftruncate",
+                               "ftruncate64",
+                               "fsetxattr",
+                               "fgetxattr",
+                               "fremovexattr",
+                               "fcntl",
+                               "fcntl64",
+                               "fcntl_dupfd",
+                               "dup",
+                               "dup2",
+                               "dup3",
+                               "fsync",
+                               "fdatasync",
+                               "close",
+                               "stat",
+                               "stat64",
+                               "lstat",
+                               "lstat64",
+                               "fstatat",
+                               "fstatat64",
+                               "rename",
+                               "renameat",
+                               "renameat2",
+                               "renameat2_plain",
+                               "link",
+                               "linkat",
+                               "unlink",
+                               "unlinkat",
+                               "setgroups",
+                               "setresgid",
+                               "setresuid",
+                               "capget",
+                               "fork"};
 
 Outcome RunProbe(const std::string& faults, const fs::path& dir) {
   return RunBinary("/usr/bin/env",
@@ -90,7 +127,7 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
       "link:*:EIO,unlink:*:EIO,fsync:*:EIO,close:*:EIO,write:*:EIO,read:*:EIO,fstat:*:EIO,"
       "stat:*:EIO,fchown:*:EIO,fchmod:*:EIO,ftruncate:*:EIO,fgetxattr:*:EIO,fsetxattr:*:EIO,"
       "fremovexattr:*:EIO,fcntl:*:EIO,dup:*:EIO,setgroups:*:EIO,setresgid:*:EIO,setresuid:*:EIO,"
-      "capget:*:EIO",
+      "capget:*:EIO,pread:*:EIO,fork:*:EIO",
       families.path());
   EXPECT_EQ(0, outcome.status);
   std::map<std::string, int> all;
@@ -99,7 +136,8 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
 
   TempDir forms;
   outcome = RunProbe(
-      "openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT,fcntl64:*:EIO,dup3:*:EIO",
+      "openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT,fcntl64:*:EIO,dup3:*:EIO,"
+      "pread64:*:EIO",
       forms.path());
   EXPECT_EQ(0, outcome.status);
   // The file openat did not make is not there to rename.
@@ -108,6 +146,7 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
                         {"fstat64", EIO},
                         {"fcntl64", EIO},
                         {"dup3", EIO},
+                        {"pread64", EIO},
                         {"renameat2", ENOENT},
                         {"unlinkat", ENOENT}}),
             outcome.out);

@@ -13,7 +13,8 @@
 //           fstatat64, newfstatat of a name), fchown, fchmod, ftruncate (and ftruncate64),
 //           fgetxattr, fsetxattr, fremovexattr, fcntl (fcntl, fcntl64, but for the commands that
 //           duplicate), dup (dup, dup2, dup3, and fcntl's F_DUPFD and F_DUPFD_CLOEXEC), setgroups,
-//           setresgid, setresuid, capget (capget, and syscall with SYS_capget), fork
+//           setresgid, setresuid, capget (capget, and syscall with SYS_capget), fork, pread (pread,
+//           pread64)
 //   WHICH   the count of the call to fail, from 1, among the calls of that
 //           family (and NAME) over the whole run; "*" fails every one;
 //           "AFTER+N" counts from the last call of the family AFTER on a
@@ -101,7 +102,8 @@ constexpr const char* kKnown[] = {
     "write",       "read",      "fstat",     "fstat64",      "stat",      "stat64",    "lstat",
     "lstat64",     "fstatat",   "fstatat64", "newfstatat",   "fchown",    "fchmod",    "ftruncate",
     "ftruncate64", "fgetxattr", "fsetxattr", "fremovexattr", "fcntl",     "fcntl64",   "dup",
-    "dup2",        "dup3",      "setgroups", "setresgid",    "setresuid", "capget",    "fork"};
+    "dup2",        "dup3",      "setgroups", "setresgid",    "setresuid", "capget",    "fork",
+    "pread",       "pread64"};
 
 bool Known(const char* name) {
   for (const char* known : kKnown)
@@ -497,6 +499,18 @@ pid_t fork() {
   if (const Rule* rule = Fault("fork", __func__, nullptr)) return Fail(rule);
   static auto real = REAL(fork);
   return real();
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t at) {
+  if (const Rule* rule = Fault("pread", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(pread);
+  return real(fd, buffer, size, at);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off64_t at) {
+  if (const Rule* rule = Fault("pread", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(pread64);
+  return real(fd, buffer, size, at);
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {
