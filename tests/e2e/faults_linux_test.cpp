@@ -354,7 +354,8 @@ TEST_P(CompanionFault, LeavesTheKeyFileUnread) {
 INSTANTIATE_TEST_SUITE_P(Table, CompanionFault,
                          ::testing::Values(Survived{"fstat", "fstat:open+1:EIO:MY.KEY"},
                                            Survived{"flags", "fcntl:open+1:EIO:MY.KEY"},
-                                           Survived{"blocking", "fcntl:open+2:EIO:MY.KEY"}),
+                                           Survived{"blocking", "fcntl:open+2:EIO:MY.KEY"},
+                                           Survived{"measure", "pread:1:EIO:MY.KEY"}),
                          testing_host::ByLabel());
 
 // The same key file read when nothing fails: it does change the new file.
