@@ -696,6 +696,26 @@ TEST_F(SyscallFaults, AFailedChangeOfOwnerGivesItsError) {
   }
 }
 
+// A change of owner the system refuses leaves the new file the running
+// user's, who can still read it: the option file's permissions with the
+// owner's read bit added, never none at all.
+TEST_F(SyscallFaults, ARefusedChangeOfOwnerLeavesTheNewFileReadable) {
+  if (!IsRoot()) GTEST_SKIP() << "a file of another user's beside root's new one needs root";
+  const std::pair<mode_t, mode_t> table[] = {{0000, 0400}, {0200, 0600}, {0044, 0444}};
+  for (const auto& [mode, made] : table) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    LayCase("v24-full-tex-install", dir.path());
+    ASSERT_EQ(0, chown((dir.path() / "MY.CFG").c_str(), kNobody, kNobody));
+    ASSERT_EQ(0, chmod((dir.path() / "MY.CFG").c_str(), mode));
+    Outcome outcome = RunWithFaults("fchown:*:EPERM", {"MY"}, dir.path());
+
+    ExpectCaseResult("v24-full-tex-install", outcome, dir.path());
+    EXPECT_EQ(made, ModeOf(dir.path() / "MY.CFG"));
+    EXPECT_EQ(mode, ModeOf(dir.path() / "MY.OLD"));
+  }
+}
+
 // A failure while the scratch file is made ready leaves it, if at all, no
 // wider than its owner's: it was never meant for anyone else before it
 // took the option file's permissions.
