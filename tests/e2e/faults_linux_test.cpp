@@ -93,6 +93,7 @@ const char* const kProbed[] = {"open",
                                "setresgid",
                                "setresuid",
                                "capget",
+                               "capset",
                                "fork"};
 
 Outcome RunProbe(const std::string& faults, const fs::path& dir) {
@@ -127,7 +128,7 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
       "link:*:EIO,unlink:*:EIO,fsync:*:EIO,close:*:EIO,write:*:EIO,read:*:EIO,fstat:*:EIO,"
       "stat:*:EIO,fchown:*:EIO,fchmod:*:EIO,ftruncate:*:EIO,fgetxattr:*:EIO,fsetxattr:*:EIO,"
       "fremovexattr:*:EIO,fcntl:*:EIO,dup:*:EIO,setgroups:*:EIO,setresgid:*:EIO,setresuid:*:EIO,"
-      "capget:*:EIO,pread:*:EIO,fork:*:EIO",
+      "capget:*:EIO,capset:*:EIO,pread:*:EIO,fork:*:EIO",
       families.path());
   EXPECT_EQ(0, outcome.status);
   std::map<std::string, int> all;

@@ -83,6 +83,8 @@ int main() {
   __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
   Show("capget", syscall(SYS_capget, &header, caps));
+  // What capget gave, given back: a change of nothing.
+  Show("capset", syscall(SYS_capset, &header, caps));
   pid_t child = fork();
   if (child == 0) _exit(0);
   if (child > 0) waitpid(child, nullptr, 0);

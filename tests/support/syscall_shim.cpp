@@ -13,8 +13,8 @@
 //           fstatat64, newfstatat of a name), fchown, fchmod, ftruncate (and ftruncate64),
 //           fgetxattr, fsetxattr, fremovexattr, fcntl (fcntl, fcntl64, but for the commands that
 //           duplicate), dup (dup, dup2, dup3, and fcntl's F_DUPFD and F_DUPFD_CLOEXEC), setgroups,
-//           setresgid, setresuid, capget (capget, and syscall with SYS_capget), fork, pread (pread,
-//           pread64)
+//           setresgid, setresuid, capget (capget, and syscall with SYS_capget), capset (syscall
+//           with SYS_capset), fork, pread (pread, pread64)
 //   WHICH   the count of the call to fail, from 1, among the calls of that
 //           family (and NAME) over the whole run; "*" fails every one;
 //           "AFTER+N" counts from the last call of the family AFTER on a
@@ -102,8 +102,8 @@ constexpr const char* kKnown[] = {
     "write",       "read",      "fstat",     "fstat64",      "stat",      "stat64",    "lstat",
     "lstat64",     "fstatat",   "fstatat64", "newfstatat",   "fchown",    "fchmod",    "ftruncate",
     "ftruncate64", "fgetxattr", "fsetxattr", "fremovexattr", "fcntl",     "fcntl64",   "dup",
-    "dup2",        "dup3",      "setgroups", "setresgid",    "setresuid", "capget",    "fork",
-    "pread",       "pread64"};
+    "dup2",        "dup3",      "setgroups", "setresgid",    "setresuid", "capget",    "capset",
+    "fork",        "pread",     "pread64"};
 
 bool Known(const char* name) {
   for (const char* known : kKnown)
@@ -728,6 +728,9 @@ long syscall(long number, ...) noexcept {
   if (number == SYS_capget) {
     if (const Rule* rule = Fault("capget", "capget", nullptr))
       return rule->action == kNone ? NoCapabilities(reinterpret_cast<void*>(a[1])) : Fail(rule);
+  }
+  if (number == SYS_capset) {
+    if (const Rule* rule = Fault("capset", "capset", nullptr)) return Fail(rule);
   }
   static auto real = REAL(syscall);
   return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
