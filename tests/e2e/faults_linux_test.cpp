@@ -543,6 +543,58 @@ TEST_F(SyscallFaults, AllFailsTheNameWhoseProcessFailed) {
   }
 }
 
+// A run a failure ends says so in one line on standard error: the file the
+// failing step works on, the error ("disk full" for a full disk), and the
+// step; -v adds its own line after it, with the status.
+TEST_F(SyscallFaults, AFailureIsToldOnceWithItsFileAndStep) {
+  struct Told {
+    const char* folder;
+    const char* faults;
+    int status;
+    const char* line;
+    const char* was = nullptr;  // what -v says the file was, when not its layout
+  };
+  const Told table[] = {
+      {kSectioned, "write:1:ENOSPC:upgrade.tmp", 101,
+       "upgrade.tmp: disk full, while putting it on the disk"},
+      {kSectioned, "write:1:EDQUOT:upgrade.tmp", 101,
+       "upgrade.tmp: disk full, while putting it on the disk"},
+      {kSectioned, "fsync:1:EIO:upgrade.tmp", 154,
+       "upgrade.tmp: data error, while putting it on the disk"},
+      {kSectioned, "close:*:EIO:upgrade.tmp", 154, "upgrade.tmp: data error, while closing it"},
+      {kSectioned, "read:1:EIO:MY.CFG", 154, "MY.CFG: data error, while reading it", "not opened"},
+      {kSectioned, "renameat2:1:EIO", 154, "MY.CFG: data error, while keeping it as MY.OLD"},
+      {kSectioned, "renameat2:2:EIO", 154,
+       "upgrade.tmp: data error, while giving it the option file's name"},
+      {kSectioned, "fsync:*:EIO:<dir>", 154,
+       ".: data error, while putting its renames on the disk"},
+      {"leg-v22-companions", "read:1:EIO:MY.COL", 154, "MY.COL: data error, while reading it"},
+      {"leg-v22-companions", "close:1:EIO:MY.COL", 154, "MY.COL: data error, while closing it"},
+      {"leg-v22-companions", "close:1:EIO:MY.KEY", 154, "MY.KEY: data error, while closing it"},
+      {"leg-v22-companions", "unlink:*:EIO", 154,
+       "MY.CFG: data error, while deleting the version 2.4 text"},
+  };
+  for (const Told& row : table) {
+    SCOPED_TRACE(std::string(row.folder) + " " + row.faults);
+    std::string was =
+        row.folder == std::string(kSectioned) ? "version 2.4" : "legacy, version 2.1 or 2.2";
+    if (row.was != nullptr) was = row.was;
+    const std::string line = std::string("qm_upgrd: ") + row.line + "\n";
+    for (bool verbose : {false, true}) {
+      TempDir dir;
+      LayCase(row.folder, dir.path());
+      std::vector<std::string> args = {"MY"};
+      if (verbose) args.insert(args.begin(), "-v");
+      Outcome outcome = RunWithFaults(row.faults, args, dir.path());
+      EXPECT_EQ(row.status, outcome.status);
+      EXPECT_EQ(verbose ? line + "qm_upgrd: MY.CFG: " + was + "; not upgraded (status " +
+                              std::to_string(row.status) + ")\n"
+                        : line,
+                outcome.err);
+    }
+  }
+}
+
 // Every handle of a folder the run opens is closed by its end, in every
 // kind of run and when it stops early.
 TEST_F(SyscallFaults, NoFolderIsLeftOpen) {
