@@ -568,6 +568,8 @@ TEST_F(SyscallFaults, AFailureIsToldOnceWithItsFileAndStep) {
        "upgrade.tmp: data error, while giving it the option file's name"},
       {kSectioned, "fsync:*:EIO:<dir>", 154,
        ".: data error, while putting its renames on the disk"},
+      {"leg-v23-dvips", "close:1:EIO:MY.CFG", 154, "MY.CFG: data error, while closing it",
+       "legacy, version 2.3"},
       {"leg-v22-companions", "read:1:EIO:MY.COL", 154, "MY.COL: data error, while reading it"},
       {"leg-v22-companions", "close:1:EIO:MY.COL", 154, "MY.COL: data error, while closing it"},
       {"leg-v22-companions", "close:1:EIO:MY.KEY", 154, "MY.KEY: data error, while closing it"},
