@@ -32,7 +32,9 @@
 //           without stable inode numbers; "none" (capget only): the call
 //           works and tells of no capability at all, as after a change of
 //           user that dropped them; "killed": the process is killed by
-//           SIGKILL at that call, as by another user's kill
+//           SIGKILL at that call, as by another user's kill; "interrupted":
+//           the process alone gets SIGINT at that call, and the call then
+//           fails with EINTR
 //   NAME    only calls on a file of that name (the last part of the path, or
 //           of the descriptor's path) count; "<dir>" matches a descriptor of
 //           a folder
@@ -63,7 +65,7 @@
 
 namespace {
 
-enum Action { kErrno, kShort, kZero, kFreshIno, kNone, kKilled };
+enum Action { kErrno, kShort, kZero, kFreshIno, kNone, kKilled, kInterrupted };
 
 struct Rule {
   char family[16];
@@ -117,6 +119,11 @@ bool ParseAction(const char* text, Rule* rule) {
   if (std::strcmp(text, "fresh-ino") == 0) return rule->action = kFreshIno, true;
   if (std::strcmp(text, "none") == 0) return rule->action = kNone, true;
   if (std::strcmp(text, "killed") == 0) return rule->action = kKilled, true;
+  if (std::strcmp(text, "interrupted") == 0) {
+    rule->action = kInterrupted;
+    rule->error = EINTR;
+    return true;
+  }
   for (const ErrnoName& e : kErrnoNames) {
     if (std::strcmp(text, e.name) == 0) {
       rule->action = kErrno;
@@ -316,6 +323,7 @@ int Renumbered(int result, const char* path, Stat* st) {
 // Fails the call with the rule's errno: -1.
 int Fail(const Rule* rule) {
   if (rule->action == kKilled) kill(getpid(), SIGKILL);
+  if (rule->action == kInterrupted) kill(getpid(), SIGINT);
   errno = rule->error;
   return -1;
 }
