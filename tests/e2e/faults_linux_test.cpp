@@ -597,6 +597,19 @@ TEST_F(SyscallFaults, AFailureIsToldOnceWithItsFileAndStep) {
   }
 }
 
+// A keyboard break that reaches the process of one name ends the whole
+// run at once (255): the names after it are not upgraded.
+TEST_F(SyscallFaults, ABreakInOneNamesProcessEndsTheWholeRun) {
+  const fs::path fixture = case_folder::Named("drv-args-two");
+  const std::string before = case_folder::InFile(fixture, "A.CFG");
+  LayCase("drv-args-two", dir_.path());
+  Outcome outcome = RunWithFaults("open:1:interrupted:A.CFG", {"-a", "A", "B"}, dir_.path());
+  EXPECT_EQ(255, outcome.status);
+  EXPECT_EQ("", outcome.out);
+  EXPECT_EQ("", outcome.err);
+  EXPECT_EQ((Files{{"A.CFG", before}, {"B.CFG", before}}), Tree(dir_.path()));
+}
+
 // Every handle of a folder the run opens is closed by its end, in every
 // kind of run and when it stops early.
 TEST_F(SyscallFaults, NoFolderIsLeftOpen) {
