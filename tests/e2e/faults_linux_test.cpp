@@ -48,15 +48,53 @@ class SyscallFaults : public ::testing::Test {
   TempDir dir_;
 };
 
-const char* const kProbed[] = {
-    "open",        "open64",    "openat",        "openat64",     "write",           "read",
-    "fstat",       "fstat64",   "fstatat_empty", "fchown",       "fchmod",          "ftruncate",
-    "ftruncate64", "fsetxattr", "fgetxattr",     "fremovexattr", "fcntl",           "fcntl64",
-    "fcntl_dupfd", "dup",       "dup2",          "dup3",         "fsync",           "fdatasync",
-    "close",       "stat",      "stat64",        "lstat",        "lstat64",         "fstatat",
-    "fstatat64",   "rename",    "renameat",      "renameat2",    "renameat2_plain", "link",
-    "linkat",      "unlink",    "unlinkat",      "setgroups",    "setresgid",       "setresuid",
-    "capget"};
+const char* const kProbed[] = {"open",
+                               "open64",
+                               "openat",
+                               "openat64",
+                               "write",
+                               "read",
+                               "pread",
+                               "pread64",
+                               "fstat",
+                               "fstat64",
+                               "fstatat_empty",
+                               "fchown",
+                               "fchmod",
+                               "ftruncate",
+                               "ftruncate64",
+                               "fsetxattr",
+                               "fgetxattr",
+                               "fremovexattr",
+                               "fcntl",
+                               "fcntl64",
+                               "fcntl_dupfd",
+                               "dup",
+                               "dup2",
+                               "dup3",
+                               "fsync",
+                               "fdatasync",
+                               "close",
+                               "stat",
+                               "stat64",
+                               "lstat",
+                               "lstat64",
+                               "fstatat",
+                               "fstatat64",
+                               "rename",
+                               "renameat",
+                               "renameat2",
+                               "renameat2_plain",
+                               "link",
+                               "linkat",
+                               "unlink",
+                               "unlinkat",
+                               "setgroups",
+                               "setresgid",
+                               "setresuid",
+                               "capget",
+                               "capset",
+                               "fork"};
 
 Outcome RunProbe(const std::string& faults, const fs::path& dir) {
   return RunBinary("/usr/bin/env",
@@ -90,7 +128,7 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
       "link:*:EIO,unlink:*:EIO,fsync:*:EIO,close:*:EIO,write:*:EIO,read:*:EIO,fstat:*:EIO,"
       "stat:*:EIO,fchown:*:EIO,fchmod:*:EIO,ftruncate:*:EIO,fgetxattr:*:EIO,fsetxattr:*:EIO,"
       "fremovexattr:*:EIO,fcntl:*:EIO,dup:*:EIO,setgroups:*:EIO,setresgid:*:EIO,setresuid:*:EIO,"
-      "capget:*:EIO",
+      "capget:*:EIO,capset:*:EIO,pread:*:EIO,fork:*:EIO",
       families.path());
   EXPECT_EQ(0, outcome.status);
   std::map<std::string, int> all;
@@ -99,7 +137,8 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
 
   TempDir forms;
   outcome = RunProbe(
-      "openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT,fcntl64:*:EIO,dup3:*:EIO",
+      "openat:*:EIO,linkat:1:EPERM,fstat64:*:EIO,unlinkat:*:ENOENT,fcntl64:*:EIO,dup3:*:EIO,"
+      "pread64:*:EIO",
       forms.path());
   EXPECT_EQ(0, outcome.status);
   // The file openat did not make is not there to rename.
@@ -108,6 +147,7 @@ TEST_F(SyscallFaults, TheShimFailsEachFunctionARuleNames) {
                         {"fstat64", EIO},
                         {"fcntl64", EIO},
                         {"dup3", EIO},
+                        {"pread64", EIO},
                         {"renameat2", ENOENT},
                         {"unlinkat", ENOENT}}),
             outcome.out);
@@ -265,8 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{"fallback_later_link", "renameat2:*:EINVAL,link:1:EIO:upgrade.tmp", 154}),
     testing_host::ByLabel());
 
-// Faults of the option file's first open, after the system opened it: the
-// open fails with that error, and nothing is changed.
+// Faults of the option file's first open, after the system opened it, and
+// of the open of the folder its name starts from: the open fails with that
+// error, and nothing is changed.
 class OpenFault : public SyscallFaults, public ::testing::WithParamInterface<Fatal> {};
 
 TEST_P(OpenFault, FailsTheOpenWithItsError) {
@@ -286,7 +327,9 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenFault,
                          ::testing::Values(Fatal{"fstat", "fstat:open+1:EIO:MY.CFG", 154},
                                            Fatal{"flags", "fcntl:open+1:EIO:MY.CFG", 154},
                                            Fatal{"blocking", "fcntl:open+2:EIO:MY.CFG", 154},
-                                           Fatal{"dup", "dup:open+1:EMFILE:MY.CFG", 4}),
+                                           Fatal{"dup", "dup:open+1:EMFILE:MY.CFG", 4},
+                                           Fatal{"start_of_walk", "open:1:EIO:.", 154},
+                                           Fatal{"start_of_walk_denied", "open:1:EACCES:.", 5}),
                          testing_host::ByLabel());
 
 // A key file that the host cannot look at once it is open is not read: the
@@ -312,7 +355,8 @@ TEST_P(CompanionFault, LeavesTheKeyFileUnread) {
 INSTANTIATE_TEST_SUITE_P(Table, CompanionFault,
                          ::testing::Values(Survived{"fstat", "fstat:open+1:EIO:MY.KEY"},
                                            Survived{"flags", "fcntl:open+1:EIO:MY.KEY"},
-                                           Survived{"blocking", "fcntl:open+2:EIO:MY.KEY"}),
+                                           Survived{"blocking", "fcntl:open+2:EIO:MY.KEY"},
+                                           Survived{"measure", "pread:1:EIO:MY.KEY"}),
                          testing_host::ByLabel());
 
 // The same key file read when nothing fails: it does change the new file.
@@ -421,6 +465,149 @@ TEST_F(SyscallFaults, TheNewFileIsSyncedBeforeItTakesTheName) {
     LayCase(folder, dir.path());
     EXPECT_EQ(calls, TracedCalls("fsync,rename,renameat2,link,unlink", folder, dir.path()));
   }
+}
+
+// The file -o names is written, put on the disk and closed before the run
+// says it is done: each of its calls in that order, as many writes as the
+// new file takes.
+TEST_F(SyscallFaults, TheFileOfOutputIsSyncedBeforeItIsClosed) {
+  LayCase("drv-output-file", dir_.path());
+  std::vector<std::string> calls;
+  for (const std::string& call : TracedCalls("write,fsync,close", "drv-output-file", dir_.path()))
+    if (call.size() > 8 && call.compare(call.size() - 8, 8, " NEW.CFG") == 0) calls.push_back(call);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ("write NEW.CFG", calls.front());
+  const std::vector<std::string> last = {"fsync NEW.CFG", "close NEW.CFG"};
+  ASSERT_LE(last.size(), calls.size());
+  EXPECT_EQ(last, std::vector<std::string>(calls.end() - 2, calls.end()));
+  for (std::size_t i = 0; i + 2 < calls.size(); ++i) EXPECT_EQ("write NEW.CFG", calls[i]);
+}
+
+// A write, sync or close of the file -o names that fails ends the run with
+// its error, said once on standard error with the file it is about, and the
+// option file unchanged; -v then gives the status in full.
+TEST_F(SyscallFaults, AFailedOutputFileEndsTheRunWithItsError) {
+  struct Failed {
+    const char* faults;
+    int status;
+    const char* err;
+  };
+  const std::string full =
+      "qm_upgrd: NEW.CFG: disk full, not written; MY.CFG is unchanged\n"
+      "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 101)\n";
+  const std::string data =
+      "qm_upgrd: NEW.CFG: data error, not written; MY.CFG is unchanged\n"
+      "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 154)\n";
+  const Failed table[] = {
+      {"write:1:ENOSPC:NEW.CFG", 101, full.c_str()}, {"write:*:zero:NEW.CFG", 101, full.c_str()},
+      {"write:1:EIO:NEW.CFG", 154, data.c_str()},    {"fsync:1:EIO:NEW.CFG", 154, data.c_str()},
+      {"fsync:1:ENOSPC:NEW.CFG", 101, full.c_str()}, {"close:1:EIO:NEW.CFG", 154, data.c_str()},
+      {"close:1:EDQUOT:NEW.CFG", 101, full.c_str()},
+  };
+  const std::string input = CaseInput("drv-output-file").at("MY.CFG");
+  for (const Failed& row : table) {
+    SCOPED_TRACE(row.faults);
+    TempDir dir;
+    LayCase("drv-output-file", dir.path());
+    Outcome outcome = RunWithFaults(row.faults, {"-v", "-o", "NEW.CFG", "MY"}, dir.path());
+    EXPECT_EQ(row.status, outcome.status);
+    EXPECT_EQ("", outcome.out);
+    EXPECT_EQ(row.err, outcome.err);
+    EXPECT_EQ(input, ReadBytes(dir.path() / "MY.CFG"));
+  }
+}
+
+// With -a each name is upgraded in a process of its own: one that cannot be
+// started, or is killed, fails that name alone and ends the run with its
+// status (162, or 128 and the signal's number), the names before it
+// upgraded, its own option file as it was.
+TEST_F(SyscallFaults, AllFailsTheNameWhoseProcessFailed) {
+  struct Apart {
+    const char* faults;
+    int status;
+  };
+  const Apart table[] = {{"fork:2:EAGAIN", 162}, {"open:1:killed:B.CFG", 128 + SIGKILL}};
+  const fs::path fixture = case_folder::Named("drv-args-two");
+  const std::string before = case_folder::InFile(fixture, "A.CFG");
+  const std::string after = case_folder::OutFile(fixture, "A.CFG");
+  for (const Apart& row : table) {
+    SCOPED_TRACE(row.faults);
+    TempDir dir;
+    LayCase("drv-args-two", dir.path());
+    Outcome outcome = RunWithFaults(row.faults, {"-v", "-a", "A", "B"}, dir.path());
+    EXPECT_EQ(row.status, outcome.status);
+    EXPECT_EQ("qm_upgrd: A.CFG: version 2.4; upgraded to version 2.5; the previous file is A.OLD\n",
+              outcome.err.substr(0, outcome.err.find('\n') + 1));
+    const Files expected = {{"A.CFG", after}, {"A.OLD", before}, {"B.CFG", before}};
+    EXPECT_EQ(expected, Tree(dir.path()));
+  }
+}
+
+// A run a failure ends says so in one line on standard error: the file the
+// failing step works on, the error ("disk full" for a full disk), and the
+// step; -v adds its own line after it, with the status.
+TEST_F(SyscallFaults, AFailureIsToldOnceWithItsFileAndStep) {
+  struct Told {
+    const char* folder;
+    const char* faults;
+    int status;
+    const char* line;
+    const char* was = nullptr;  // what -v says the file was, when not its layout
+  };
+  const Told table[] = {
+      {kSectioned, "write:1:ENOSPC:upgrade.tmp", 101,
+       "upgrade.tmp: disk full, while putting it on the disk"},
+      {kSectioned, "write:1:EDQUOT:upgrade.tmp", 101,
+       "upgrade.tmp: disk full, while putting it on the disk"},
+      {kSectioned, "fsync:1:EIO:upgrade.tmp", 154,
+       "upgrade.tmp: data error, while putting it on the disk"},
+      {kSectioned, "close:*:EIO:upgrade.tmp", 154, "upgrade.tmp: data error, while closing it"},
+      {kSectioned, "read:1:EIO:MY.CFG", 154, "MY.CFG: data error, while reading it", "not opened"},
+      {kSectioned, "renameat2:1:EIO", 154, "MY.CFG: data error, while keeping it as MY.OLD"},
+      {kSectioned, "renameat2:2:EIO", 154,
+       "upgrade.tmp: data error, while giving it the option file's name"},
+      {kSectioned, "fsync:*:EIO:<dir>", 154,
+       ".: data error, while putting its renames on the disk"},
+      {"leg-v23-dvips", "close:1:EIO:MY.CFG", 154, "MY.CFG: data error, while closing it",
+       "legacy, version 2.3"},
+      {"leg-v22-companions", "read:1:EIO:MY.COL", 154, "MY.COL: data error, while reading it"},
+      {"leg-v22-companions", "close:1:EIO:MY.COL", 154, "MY.COL: data error, while closing it"},
+      {"leg-v22-companions", "close:1:EIO:MY.KEY", 154, "MY.KEY: data error, while closing it"},
+      {"leg-v22-companions", "unlink:*:EIO", 154,
+       "MY.CFG: data error, while deleting the version 2.4 text"},
+  };
+  for (const Told& row : table) {
+    SCOPED_TRACE(std::string(row.folder) + " " + row.faults);
+    std::string was =
+        row.folder == std::string(kSectioned) ? "version 2.4" : "legacy, version 2.1 or 2.2";
+    if (row.was != nullptr) was = row.was;
+    const std::string line = std::string("qm_upgrd: ") + row.line + "\n";
+    for (bool verbose : {false, true}) {
+      TempDir dir;
+      LayCase(row.folder, dir.path());
+      std::vector<std::string> args = {"MY"};
+      if (verbose) args.insert(args.begin(), "-v");
+      Outcome outcome = RunWithFaults(row.faults, args, dir.path());
+      EXPECT_EQ(row.status, outcome.status);
+      EXPECT_EQ(verbose ? line + "qm_upgrd: MY.CFG: " + was + "; not upgraded (status " +
+                              std::to_string(row.status) + ")\n"
+                        : line,
+                outcome.err);
+    }
+  }
+}
+
+// A keyboard break that reaches the process of one name ends the whole
+// run at once (255): the names after it are not upgraded.
+TEST_F(SyscallFaults, ABreakInOneNamesProcessEndsTheWholeRun) {
+  const fs::path fixture = case_folder::Named("drv-args-two");
+  const std::string before = case_folder::InFile(fixture, "A.CFG");
+  LayCase("drv-args-two", dir_.path());
+  Outcome outcome = RunWithFaults("open:1:interrupted:A.CFG", {"-a", "A", "B"}, dir_.path());
+  EXPECT_EQ(255, outcome.status);
+  EXPECT_EQ("", outcome.out);
+  EXPECT_EQ("", outcome.err);
+  EXPECT_EQ((Files{{"A.CFG", before}, {"B.CFG", before}}), Tree(dir_.path()));
 }
 
 // Every handle of a folder the run opens is closed by its end, in every
@@ -574,6 +761,26 @@ TEST_F(SyscallFaults, AFailedChangeOfOwnerGivesItsError) {
     std::map<std::string, std::string> tree = Tree(dir.path());
     tree.erase("upgrade.tmp");
     EXPECT_EQ(CaseInput("v24-full-tex-install"), tree);
+  }
+}
+
+// A change of owner the system refuses leaves the new file the running
+// user's, who can still read it: the option file's permissions with the
+// owner's read bit added, never none at all.
+TEST_F(SyscallFaults, ARefusedChangeOfOwnerLeavesTheNewFileReadable) {
+  if (!IsRoot()) GTEST_SKIP() << "a file of another user's beside root's new one needs root";
+  const std::pair<mode_t, mode_t> table[] = {{0000, 0400}, {0200, 0600}, {0044, 0444}};
+  for (const auto& [mode, made] : table) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    LayCase("v24-full-tex-install", dir.path());
+    ASSERT_EQ(0, chown((dir.path() / "MY.CFG").c_str(), kNobody, kNobody));
+    ASSERT_EQ(0, chmod((dir.path() / "MY.CFG").c_str(), mode));
+    Outcome outcome = RunWithFaults("fchown:*:EPERM", {"MY"}, dir.path());
+
+    ExpectCaseResult("v24-full-tex-install", outcome, dir.path());
+    EXPECT_EQ(made, ModeOf(dir.path() / "MY.CFG"));
+    EXPECT_EQ(mode, ModeOf(dir.path() / "MY.OLD"));
   }
 }
 

@@ -118,6 +118,15 @@ TEST_F(Planted, ControlCharactersOfANameNeverReachTheTerminal) {
        "qm_upgrd: MY.CFG: not converted: no version knows the section header [x?[2J] "
        "(misspelt?)\r\n"
        "qm_upgrd: MY.CFG: version 2.4; not upgraded (status 1)\r\n"},
+      // DEL is a control too; "~", just below it, is a letter.
+      {{"d\x7f~/MY.CFG"},
+       kKeyed,
+       {"-v", "d\x7f~/MY"},
+       1,
+       "d\x7f~/MY.CFG is already in Quillmar V2.5 format.\r\n",
+       "qm_upgrd: d\x7f~/MY.CFG: version 2.5 already; left alone\n",
+       "d?~/MY.CFG is already in Quillmar V2.5 format.\r\r\n"
+       "qm_upgrd: d?~/MY.CFG: version 2.5 already; left alone\r\n"},
       // The C1 controls, CSI raw and in UTF-8; a UTF-8 letter stays whole, and
       // an overlong form is no letter.
       {{"MY.CFG"},

@@ -207,6 +207,25 @@ TEST_F(PlantedByAnother, ACapabilityOverFilesIsDropped) {
   EXPECT_EQ(KeyNotRead("service/MY.KEY", "permission denied"), run.err);
 }
 
+// The same service account where the system refuses to drop the
+// capability: the run refuses to start on any file, which stays as it was.
+TEST_F(PlantedByAnother, ACapabilityThatCannotBeDroppedStopsTheRun) {
+  if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "the shim goes around this build's binary";
+  const fs::path folder = LegacyIn("service", owner_, 0755);
+  const Files before = Tree(folder);
+  std::vector<std::string> command = {"--reuid=" + std::to_string(owner_.uid),
+                                      "--regid=" + std::to_string(owner_.gid), "--clear-groups",
+                                      "--inh-caps=+dac_override", "--ambient-caps=+dac_override"};
+  for (const std::string& part : WithFaults("capset:*:EPERM")) command.push_back(part);
+  command.push_back("service/MY");
+  Outcome run = RunBinary("/usr/bin/setpriv", command, dir_.path());
+  EXPECT_EQ(5, run.status);
+  EXPECT_EQ("Error opening configuration file.\r\n", run.out);
+  EXPECT_EQ("qm_upgrd: service/MY.CFG: holds capabilities over files that it cannot drop\n",
+            run.err);
+  EXPECT_EQ(before, Tree(folder));
+}
+
 // In a sticky folder the owner keeps my.cfg and my.key; another user plants
 // MY.KEY, which sorts first: the key file spelled like the option file is
 // the one read.

@@ -153,6 +153,44 @@ TEST_F(OwnersRights, AFolderTheOwnerMayWriteButNotListStillUpgrades) {
   }
 }
 
+// A user's dry run ends as the real run would, in a folder they cannot
+// write, in a sticky folder where the option file is another's, and in a
+// plain folder anyone writes, where that file may be renamed: the same
+// status and standard output, and nothing changed.
+TEST_F(OwnersRights, TheDryRunEndsAsTheRealRunWhateverTheFoldersRights) {
+  struct Place {
+    const char* label;
+    mode_t folder;
+    bool others;  // the option file is the other user's
+    int status;
+  };
+  const Place table[] = {{"not writable", 0755, false, 5},
+                         {"sticky", 01777, true, 5},
+                         {"plain, anyone writes", 0777, true, 0}};
+  for (const Place& place : table) {
+    SCOPED_TRACE(place.label);
+    Outcome runs[2];
+    for (bool dry : {true, false}) {
+      const fs::path folder = dir_.path() / (dry ? "dry" : "real");
+      fs::create_directory(folder);
+      LayCase(kSectioned, folder);
+      Give(folder / "MY.CFG", place.others ? other_ : owner_,
+           place.others ? otherGroup_ : ownerGroup_, 0644);
+      Give(folder, 0, 0, place.folder);
+      std::vector<std::string> args = {folder.filename().string() + "/MY"};
+      if (dry) args.insert(args.begin(), "-n");
+      runs[dry] = RunBinary(QM_BINARY, args, dir_.path(), int(owner_));
+      if (dry) {
+        EXPECT_EQ(case_folder::In(case_folder::Named(kSectioned)), Tree(folder));
+      }
+      fs::remove_all(folder);
+    }
+    EXPECT_EQ(place.status, runs[false].status) << runs[false].err;
+    EXPECT_EQ(runs[false].status, runs[true].status) << runs[true].err;
+    EXPECT_EQ(runs[false].out, runs[true].out);
+  }
+}
+
 // A step of becoming the owner that fails (the system may refuse any of
 // them: a seccomp filter, a user namespace) leaves the process root, or
 // half root: the run is refused before anything is read.

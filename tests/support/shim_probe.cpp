@@ -7,6 +7,7 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ int main() {
   int fd = ::open("e", O_RDWR | O_CREAT, 0600);  // counted too: rules name their files
   Show("write", write(fd, "xy", 2));
   Show("read", read(fd, &st, 1));
+  Show("pread", pread(fd, &st, 1, 0));
+  Show("pread64", pread64(fd, &st, 1, 0));
   Show("fstat", fstat(fd, &st));
   Show("fstat64", fstat64(fd, &st64));
   Show("fstatat_empty", fstatat(fd, "", &st, AT_EMPTY_PATH));
@@ -80,5 +83,11 @@ int main() {
   __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
   Show("capget", syscall(SYS_capget, &header, caps));
+  // What capget gave, given back: a change of nothing.
+  Show("capset", syscall(SYS_capset, &header, caps));
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  if (child > 0) waitpid(child, nullptr, 0);
+  Show("fork", child);
   return 0;
 }

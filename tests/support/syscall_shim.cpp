@@ -13,7 +13,8 @@
 //           fstatat64, newfstatat of a name), fchown, fchmod, ftruncate (and ftruncate64),
 //           fgetxattr, fsetxattr, fremovexattr, fcntl (fcntl, fcntl64, but for the commands that
 //           duplicate), dup (dup, dup2, dup3, and fcntl's F_DUPFD and F_DUPFD_CLOEXEC), setgroups,
-//           setresgid, setresuid, capget (capget, and syscall with SYS_capget)
+//           setresgid, setresuid, capget (capget, and syscall with SYS_capget), capset (syscall
+//           with SYS_capset), fork, pread (pread, pread64)
 //   WHICH   the count of the call to fail, from 1, among the calls of that
 //           family (and NAME) over the whole run; "*" fails every one;
 //           "AFTER+N" counts from the last call of the family AFTER on a
@@ -30,7 +31,10 @@
 //           to every fstatat of it until it is removed, as on a file system
 //           without stable inode numbers; "none" (capget only): the call
 //           works and tells of no capability at all, as after a change of
-//           user that dropped them
+//           user that dropped them; "killed": the process is killed by
+//           SIGKILL at that call, as by another user's kill; "interrupted":
+//           the process alone gets SIGINT at that call, and the call then
+//           fails with EINTR
 //   NAME    only calls on a file of that name (the last part of the path, or
 //           of the descriptor's path) count; "<dir>" matches a descriptor of
 //           a folder
@@ -46,6 +50,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -60,7 +65,7 @@
 
 namespace {
 
-enum Action { kErrno, kShort, kZero, kFreshIno, kNone };
+enum Action { kErrno, kShort, kZero, kFreshIno, kNone, kKilled, kInterrupted };
 
 struct Rule {
   char family[16];
@@ -89,6 +94,7 @@ constexpr ErrnoName kErrnoNames[] = {
     {"EFBIG", EFBIG},   {"ENOSPC", ENOSPC},       {"EROFS", EROFS},     {"EMLINK", EMLINK},
     {"ENOSYS", ENOSYS}, {"ENOTSUP", ENOTSUP},     {"ENODATA", ENODATA}, {"ERANGE", ERANGE},
     {"EDQUOT", EDQUOT}, {"ENOMEDIUM", ENOMEDIUM}, {"ELOOP", ELOOP},     {"ESTALE", ESTALE},
+    {"EAGAIN", EAGAIN},
 };
 
 // The families, and the functions a rule may name alone.
@@ -98,7 +104,8 @@ constexpr const char* kKnown[] = {
     "write",       "read",      "fstat",     "fstat64",      "stat",      "stat64",    "lstat",
     "lstat64",     "fstatat",   "fstatat64", "newfstatat",   "fchown",    "fchmod",    "ftruncate",
     "ftruncate64", "fgetxattr", "fsetxattr", "fremovexattr", "fcntl",     "fcntl64",   "dup",
-    "dup2",        "dup3",      "setgroups", "setresgid",    "setresuid", "capget"};
+    "dup2",        "dup3",      "setgroups", "setresgid",    "setresuid", "capget",    "capset",
+    "fork",        "pread",     "pread64"};
 
 bool Known(const char* name) {
   for (const char* known : kKnown)
@@ -111,6 +118,12 @@ bool ParseAction(const char* text, Rule* rule) {
   if (std::strcmp(text, "zero") == 0) return rule->action = kZero, true;
   if (std::strcmp(text, "fresh-ino") == 0) return rule->action = kFreshIno, true;
   if (std::strcmp(text, "none") == 0) return rule->action = kNone, true;
+  if (std::strcmp(text, "killed") == 0) return rule->action = kKilled, true;
+  if (std::strcmp(text, "interrupted") == 0) {
+    rule->action = kInterrupted;
+    rule->error = EINTR;
+    return true;
+  }
   for (const ErrnoName& e : kErrnoNames) {
     if (std::strcmp(text, e.name) == 0) {
       rule->action = kErrno;
@@ -309,6 +322,8 @@ int Renumbered(int result, const char* path, Stat* st) {
 
 // Fails the call with the rule's errno: -1.
 int Fail(const Rule* rule) {
+  if (rule->action == kKilled) kill(getpid(), SIGKILL);
+  if (rule->action == kInterrupted) kill(getpid(), SIGINT);
   errno = rule->error;
   return -1;
 }
@@ -486,6 +501,24 @@ ssize_t write(int fd, const void* data, size_t size) {
     return Fail(rule);
   }
   return real(fd, data, size);
+}
+
+pid_t fork() {
+  if (const Rule* rule = Fault("fork", __func__, nullptr)) return Fail(rule);
+  static auto real = REAL(fork);
+  return real();
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t at) {
+  if (const Rule* rule = Fault("pread", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(pread);
+  return real(fd, buffer, size, at);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off64_t at) {
+  if (const Rule* rule = Fault("pread", __func__, nullptr, nullptr, fd)) return Fail(rule);
+  static auto real = REAL(pread64);
+  return real(fd, buffer, size, at);
 }
 
 ssize_t read(int fd, void* buffer, size_t size) {
@@ -703,6 +736,9 @@ long syscall(long number, ...) noexcept {
   if (number == SYS_capget) {
     if (const Rule* rule = Fault("capget", "capget", nullptr))
       return rule->action == kNone ? NoCapabilities(reinterpret_cast<void*>(a[1])) : Fail(rule);
+  }
+  if (number == SYS_capset) {
+    if (const Rule* rule = Fault("capset", "capset", nullptr)) return Fail(rule);
   }
   static auto real = REAL(syscall);
   return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The run's memory, which is never the heap's in the core: strings of a
 // fixed capacity that cut what does not fit instead of overflowing, and the
-// DOS host's arena behind Resize, one block grown in place or refused.
+// DOS host's arena behind Resize, one block grown in place or refused, and
+// the "[Formats]" table that grows by one entry where doubling finds no
+// memory.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/dos/dos_rules.h"
+#include "support/in_process.h"
+#include "support/memory_host.h"
 #include "textio/bounded.h"
 
 TEST(Bounded, StoringMoreThanTheCapacityKeepsTheFirstCharacters) {
@@ -80,6 +85,45 @@ TEST(DosHostTest, ArenaGrowsInPlaceAndRefusesWhatDoesNotFit) {
 
   host::Arena none;
   EXPECT_EQ(nullptr, none.Resize(nullptr, 1));
+}
+
+// A heap that gives no block larger than `entries` entries of "[Formats]".
+class FormatsHeap : public testing_host::MemoryHost {
+ public:
+  explicit FormatsHeap(std::size_t entries) : limit_(entries * sizeof(ShortString)) {}
+  void* Resize(void* block, std::size_t size) override {
+    return size > limit_ ? nullptr : MemoryHost::Resize(block, size);
+  }
+
+ private:
+  std::size_t limit_;
+};
+
+std::string WithFormats(int count) {
+  std::string file = "[Quillmar V2.4]\r\n[Formats]\r\n";
+  for (int i = 0; i < count; ++i) file += "Format F" + std::to_string(i) + "=f.fmt\r\n";
+  return file + "1\r\n";
+}
+
+// Room for 17 entries: the first block holds 16, the 17th finds no room
+// for twice as many and takes one more, and an 18th is more than the
+// memory holds (203). The file of 17 entries is upgraded as with memory
+// to spare.
+TEST(FormatsTable, GrowsByOneEntryWhereDoublingFindsNoMemory) {
+  testing_host::MemoryHost spare;
+  spare.files["MY.CFG"] = WithFormats(17);
+  ASSERT_EQ(0, testing_host::RunInProcess(spare, "MY"));
+
+  FormatsHeap fits(17);
+  fits.files["MY.CFG"] = WithFormats(17);
+  EXPECT_EQ(0, testing_host::RunInProcess(fits, "MY"));
+  EXPECT_EQ(spare.files, fits.files);
+  EXPECT_EQ(spare.out, fits.out);
+
+  FormatsHeap beyond(17);
+  beyond.files["MY.CFG"] = WithFormats(18);
+  EXPECT_EQ(203, testing_host::RunInProcess(beyond, "MY"));
+  EXPECT_EQ(WithFormats(18), beyond.files["MY.CFG"]);
 }
 
 }  // namespace

@@ -333,4 +333,18 @@ TEST(InProcess, EachOpenSaysWhatItOpens) {
             host.opens);
 }
 
+// Each file a run opens is closed by its end, in each kind of run: a legacy
+// file read twice, with and without its companion files, a sectioned file,
+// one that is upgraded already, and one that is no option file.
+TEST(InProcess, EveryFileOpenedIsClosedByTheEnd) {
+  for (const char* folder : {"leg-v22-companions", "leg-v23-dvips", "v24-full-tex-install",
+                             "drv-already-v25", "drv-not-cfg-tab"}) {
+    SCOPED_TRACE(folder);
+    MemoryHost host;
+    host.files = case_folder::In(case_folder::Named(folder));
+    EXPECT_EQ(case_folder::Status(case_folder::Named(folder)), RunInProcess(host, "MY"));
+    EXPECT_EQ(0, host.OpenHandles());
+  }
+}
+
 }  // namespace
