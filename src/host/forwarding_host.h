@@ -61,8 +61,8 @@ class ForwardingHost : public Host {
     return inner_.CreateOutput(path, rights, handle);
   }
   int WriteStderr(std::string_view text) override { return inner_.WriteStderr(text); }
-  int RunApart(int (*body)(const void*), const void* context) override {
-    return inner_.RunApart(body, context);
+  int RunApart(std::string_view name, int (*body)(const void*), const void* context) override {
+    return inner_.RunApart(name, body, context);
   }
 
  protected:

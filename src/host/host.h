@@ -177,7 +177,9 @@ class Host {
   // gives what it returns: in a process of its own where the host has such
   // things, so that nothing one run changes in the process (its user, say)
   // reaches the next.
-  virtual int RunApart(int (*body)(const void*), const void* context) {
+  // A process that cannot be started, or that a signal ends, is told on
+  // standard error with `name`, which the run itself never reached.
+  virtual int RunApart(std::string_view /*name*/, int (*body)(const void*), const void* context) {
     return body(context);
   }
 #endif

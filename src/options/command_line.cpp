@@ -325,7 +325,7 @@ int RunCommandLine(int count, const char* const* arguments, bool endAtFirstName)
     }
     upgraded = true;
     Job job{name, &settings};
-    int status = apart ? Host().RunApart(UpgradeOne, &job) : UpgradeOne(&job);
+    int status = apart ? Host().RunApart(ShownName(name), UpgradeOne, &job) : UpgradeOne(&job);
     if (status > worst) worst = status;
     return status != 255;  // a keyboard break ends the whole run at once
   });

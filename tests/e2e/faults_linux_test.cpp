@@ -518,15 +518,23 @@ TEST_F(SyscallFaults, AFailedOutputFileEndsTheRunWithItsError) {
 }
 
 // With -a each name is upgraded in a process of its own: one that cannot be
-// started, or is killed, fails that name alone and ends the run with its
-// status (162, or 128 and the signal's number), the names before it
-// upgraded, its own option file as it was.
+// started, or is killed, fails that name alone, says so on standard error
+// and ends the run with its status (162, or 128 and the signal's number),
+// the names before it upgraded, its own option file as it was.
 TEST_F(SyscallFaults, AllFailsTheNameWhoseProcessFailed) {
   struct Apart {
     const char* faults;
     int status;
+    const char* err;  // after A's line
   };
-  const Apart table[] = {{"fork:2:EAGAIN", 162}, {"open:1:killed:B.CFG", 128 + SIGKILL}};
+  const Apart table[] = {
+      {"fork:2:EAGAIN", 162,
+       "qm_upgrd: B: no process could be started for it: Resource temporarily unavailable; not "
+       "upgraded (status 162)\n"},
+      {"open:1:killed:B.CFG", 128 + SIGKILL,
+       "qm_upgrd: B: its process was ended by a signal: Killed; its files stand as that process "
+       "left them; not upgraded (status 137)\n"},
+  };
   const fs::path fixture = case_folder::Named("drv-args-two");
   const std::string before = case_folder::InFile(fixture, "A.CFG");
   const std::string after = case_folder::OutFile(fixture, "A.CFG");
@@ -536,8 +544,11 @@ TEST_F(SyscallFaults, AllFailsTheNameWhoseProcessFailed) {
     LayCase("drv-args-two", dir.path());
     Outcome outcome = RunWithFaults(row.faults, {"-v", "-a", "A", "B"}, dir.path());
     EXPECT_EQ(row.status, outcome.status);
-    EXPECT_EQ("qm_upgrd: A.CFG: version 2.4; upgraded to version 2.5; the previous file is A.OLD\n",
-              outcome.err.substr(0, outcome.err.find('\n') + 1));
+    EXPECT_EQ(
+        std::string(
+            "qm_upgrd: A.CFG: version 2.4; upgraded to version 2.5; the previous file is A.OLD\n") +
+            row.err,
+        outcome.err);
     const Files expected = {{"A.CFG", after}, {"A.OLD", before}, {"B.CFG", before}};
     EXPECT_EQ(expected, Tree(dir.path()));
   }

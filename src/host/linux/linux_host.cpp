@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "host/heap.h"
 #include "host/linux/errors.h"
@@ -98,15 +100,33 @@ void LinuxHost::Exit(int status) {
 // child, the next name starts as root again, and each run is exactly as if it
 // were the only one. A keyboard break reaches the whole process group, and
 // the parent ends at once too (255).
-int LinuxHost::RunApart(int (*body)(const void*), const void* context) {
+int LinuxHost::RunApart(std::string_view name, int (*body)(const void*), const void* context) {
+  auto failed = [&](std::string cause, int status) {
+    WriteDiagnostic(
+        name, cause.append("; not upgraded (status ").append(std::to_string(status)).append(")"));
+    return status;
+  };
   pid_t child = fork();
-  if (child < 0) return on_linux::DosError(errno);
+  if (child < 0) {
+    int error = errno;
+    return failed(std::string("no process could be started for it: ") + std::strerror(error),
+                  on_linux::DosError(error));
+  }
   if (child == 0) _exit(body(context));
   int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return on_linux::DosError(errno);
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    int error = errno;
+    return failed(std::string("its process was lost: ") + std::strerror(error),
+                  on_linux::DosError(error));
+  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WTERMSIG(status) == SIGINT ? 255 : 128 + WTERMSIG(status);
+  // A keyboard break ends the whole run, as on DOS, with no message.
+  int signal = WTERMSIG(status);
+  if (signal == SIGINT) return 255;
+  return failed(std::string("its process was ended by a signal: ") + strsignal(signal) +
+                    "; its files stand as that process left them",
+                128 + signal);
 }
 
 }  // namespace host

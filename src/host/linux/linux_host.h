@@ -65,7 +65,7 @@ class LinuxHost final : public Host {
   int CreateOutput(std::string_view path, const OptionRights& rights, Handle* handle) override;
   int WriteStderr(std::string_view text) override;
   // A run in a child process of its own (linux_host.cpp).
-  int RunApart(int (*body)(const void*), const void* context) override;
+  int RunApart(std::string_view name, int (*body)(const void*), const void* context) override;
   // Whether the first name ends the options: POSIXLY_CORRECT is set, as
   // GNU programs read it (linux_host.cpp).
   bool OptionsEndAtFirstName() const;
