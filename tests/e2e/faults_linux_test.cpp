@@ -517,6 +517,26 @@ TEST_F(SyscallFaults, AFailedOutputFileEndsTheRunWithItsError) {
   }
 }
 
+// A folder on -o's way that may not be read is opened only to be passed
+// through: the refusal is gone around, and leaves no error behind for the
+// looks at the new file that succeed after it.
+TEST_F(SyscallFaults, AFolderOpenGoneAroundLeavesNoErrorForTheOutputFile) {
+  LayCase("drv-output-file", dir_.path());
+  fs::create_directory(dir_.path() / "sub");
+
+  Outcome outcome =
+      RunWithFaults("open:1:EACCES:sub", {"-v", "-o", "sub/NEW.CFG", "MY"}, dir_.path());
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(
+      "qm_upgrd: MY.CFG: version 2.4; upgraded to version 2.5 into sub/NEW.CFG; the file is "
+      "unchanged\n",
+      outcome.err);
+  const fs::path expected = case_folder::Named("drv-output-file");
+  EXPECT_EQ(case_folder::OutFile(expected, "NEW.CFG"), ReadBytes(dir_.path() / "sub" / "NEW.CFG"));
+  EXPECT_EQ(CaseInput("drv-output-file").at("MY.CFG"), ReadBytes(dir_.path() / "MY.CFG"));
+}
+
 // With -a each name is upgraded in a process of its own: one that cannot be
 // started, or is killed, fails that name alone and ends the run with its
 // status (162, or 128 and the signal's number), the names before it
