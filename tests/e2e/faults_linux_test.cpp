@@ -6,7 +6,8 @@
 // work around give the same files as a run without them; and the limits a
 // process may be started under: few open files, too little memory for
 // "[Formats]", a file-size limit below the new file's size, and an option
-// file larger than DOS holds.
+// file larger than DOS holds; and a leased file without the process file
+// system to open it through.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "e2e/linux_ground.h"
 #include "e2e/linux_runs.h"
@@ -514,6 +516,105 @@ TEST_F(SyscallFaults, AFailedOutputFileEndsTheRunWithItsError) {
     EXPECT_EQ("", outcome.out);
     EXPECT_EQ(row.err, outcome.err);
     EXPECT_EQ(input, ReadBytes(dir.path() / "MY.CFG"));
+  }
+}
+
+// A folder on -o's way that may not be read is opened only to be passed
+// through: the refusal is gone around, and leaves no error behind for the
+// looks at the new file that succeed after it.
+TEST_F(SyscallFaults, AFolderOpenGoneAroundLeavesNoErrorForTheOutputFile) {
+  LayCase("drv-output-file", dir_.path());
+  fs::create_directory(dir_.path() / "sub");
+
+  Outcome outcome =
+      RunWithFaults("open:1:EACCES:sub", {"-v", "-o", "sub/NEW.CFG", "MY"}, dir_.path());
+
+  EXPECT_EQ(0, outcome.status);
+  EXPECT_EQ(
+      "qm_upgrd: MY.CFG: version 2.4; upgraded to version 2.5 into sub/NEW.CFG; the file is "
+      "unchanged\n",
+      outcome.err);
+  const fs::path expected = case_folder::Named("drv-output-file");
+  EXPECT_EQ(case_folder::OutFile(expected, "NEW.CFG"), ReadBytes(dir_.path() / "sub" / "NEW.CFG"));
+  EXPECT_EQ(CaseInput("drv-output-file").at("MY.CFG"), ReadBytes(dir_.path() / "MY.CFG"));
+}
+
+// A file under another program's lease is opened through its descriptor's
+// entry in the process file system, which waits for the lease. Without
+// that file system mounted the file is refused as the lease refused it:
+// the option file cannot be opened, a companion file counts as missing.
+TEST(WithoutProcessFiles, ALeasedFileIsRefusedAsTheLeaseRefusedIt) {
+  if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "a mount namespace around this build's binary";
+  if (!IsRoot()) GTEST_SKIP() << "unmounting /proc in a mount namespace needs root";
+  if (QM_SANITIZED) GTEST_SKIP() << "a sanitized binary needs /proc";
+  const std::vector<std::string> wrapper = {"/usr/bin/unshare",
+                                            "-m",
+                                            "--propagation",
+                                            "private",
+                                            "/bin/sh",
+                                            "-c",
+                                            "umount -l /proc && exec \"$0\" \"$@\"",
+                                            QM_BINARY};
+  if (system("/usr/bin/unshare -m --propagation private /bin/sh -c 'umount -l /proc' "
+             ">/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no mount namespace without /proc can be made here";
+  // What the companion file gives the new file: without it, the new file
+  // is the case's less these lines.
+  const std::string colours =
+      "[Video]\r\nColors="
+      "1F704E0D0A1AFF000717303F4F5E710F1E2F740D1A0A473B701F1F1F4E4E07700E0B0C0D0A1A"
+      "FFFF311320026226711770071F4F0A0D7EE780083E5F6F7F1A\r\nShadow=1\r\n";
+  const std::string keys =
+      "Key0=\\documentstyle[12pt,german]{article}\r\nKey1=\\begin{document}\r\n"
+      "Key3=\\section{}\r\nKey4=\\end{document}\r\n";
+  const std::string upgraded =
+      "qm_upgrd: MY.CFG: legacy, version 2.1 or 2.2; upgraded to version 2.5; the previous file "
+      "is MY.OLD\n";
+  struct Leased {
+    const char* caseFolder;
+    const char* file;
+    int status;
+    std::string err;
+    std::string missing;  // the lines of the case's new file the run leaves out
+  };
+  const Leased table[] = {
+      {kSectioned, "MY.CFG", 162,
+       "qm_upgrd: MY.CFG: input/output error\n"
+       "qm_upgrd: MY.CFG: not opened; not upgraded (status 162)\n",
+       ""},
+      {kLegacyWithCompanions, "MY.COL", 0, upgraded, colours},
+      {kLegacyWithCompanions, "MY.KEY", 0, upgraded, keys},
+  };
+  signal(SIGIO, SIG_IGN);  // the notice that an open waits
+  for (const Leased& row : table) {
+    SCOPED_TRACE(row.file);
+    TempDir dir;
+    LayCase(row.caseFolder, dir.path());
+    const fs::path expected = case_folder::Named(row.caseFolder);
+    std::map<std::string, std::string> after = case_folder::In(expected);
+    if (row.status == 0) {
+      after["MY.OLD"] = after.at("MY.CFG");
+      after["MY.CFG"] = case_folder::OutFile(expected, "MY.CFG");
+      const std::size_t at = after["MY.CFG"].find(row.missing);
+      ASSERT_NE(std::string::npos, at);
+      after["MY.CFG"].erase(at, row.missing.size());
+    }
+    const int fd = open((dir.path() / row.file).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_LE(0, fd);
+    if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+      close(fd);
+      GTEST_SKIP() << "no lease on this file system: " << std::strerror(errno);
+    }
+
+    Outcome outcome = RunWrapped(wrapper, {"-v", "MY"}, dir.path());
+
+    close(fd);
+    EXPECT_EQ(row.status, outcome.status);
+    EXPECT_EQ(
+        row.status == 0 ? case_folder::Stdout(expected) : "Error opening configuration file.\r\n",
+        outcome.out);
+    EXPECT_EQ(row.err, outcome.err);
+    EXPECT_EQ(after, Tree(dir.path()));
   }
 }
 

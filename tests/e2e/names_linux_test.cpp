@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Names on real Linux ground: of two folders whose names differ only in
 // case, the one typed is taken, and an option file in the root folder (as in
-// a chroot) upgrades there, its folder's sync no error.
+// a chroot) upgrades there, its folder's sync no error, and -o writes a
+// file named there in it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -56,6 +58,26 @@ TEST(RootFolder, AnOptionFileThereUpgradesWithoutAnErrorAtTheFolderSync) {
       ExpectUpgraded(folder, outcome, root.path());
     }
   }
+}
+
+// -o naming a file in the root folder writes it there, and nowhere else:
+// the run's own folder keeps only the option file as it was.
+TEST(RootFolder, AnOutputFileNamedThereIsWrittenThere) {
+  if (!ThisBuildsLinuxBinary()) GTEST_SKIP() << "a file in / by this build's Linux binary";
+  if (!IsRoot()) GTEST_SKIP() << "writing in / needs root";
+  const std::string name = "qm_o_" + std::to_string(getpid()) + ".CFG";
+  const fs::path written = fs::path("/") / name;
+  ASSERT_FALSE(fs::exists(written)) << written;
+  TempDir dir;
+  LayCase(kSectioned, dir.path());
+
+  Outcome outcome = RunBinary(QM_BINARY, {"-o", "/" + name, "MY"}, dir.path());
+
+  const std::string bytes = fs::exists(written) ? ReadBytes(written) : "";
+  fs::remove(written);
+  EXPECT_EQ(0, outcome.status) << outcome.err;
+  EXPECT_EQ(case_folder::OutFile(case_folder::Named(kSectioned), "MY.CFG"), bytes);
+  EXPECT_EQ(Tree(case_folder::Root() / kSectioned / "in"), Tree(dir.path()));
 }
 
 // Two folders whose names differ only in case: the one typed is the one

@@ -3,7 +3,8 @@
 // an argument, what each open says on standard error, the reason a refused
 // companion file is missing, the runtime-error line and its status when a
 // file operation fails, the names shown with "/" for "\", and the report of
-// each name of one process from its own run.
+// each name of one process from its own run, and the status -v tells in
+// full.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "driver/driver.h"
 #include "state/file_system.h"
 #include "support/case_folder.h"
+#include "support/fault_host.h"
 #include "support/in_process.h"
 #include "support/memory_host.h"
 #include "unit/host_folder.h"
@@ -123,6 +125,32 @@ TEST(InProcess, EachNameOfOneProcessIsReportedFromItsOwnRun) {
       "B.CFG: not opened; not upgraded (status 2)\n"
       "A.CFG: version 2.5 already; left alone\n",
       host.err);
+}
+
+// The status -v tells is written in full at each count of digits: one,
+// two, three, and at the edges where a digit is added.
+TEST(InProcess, TheStatusOfVerboseHasEachOfItsDigits) {
+  struct Told {
+    int status;
+    const char* err;
+  };
+  const Told table[] = {
+      {9, "A.CFG: failed\nA.CFG: not opened; not upgraded (status 9)\n"},
+      {10, "A.CFG: failed\nA.CFG: not opened; not upgraded (status 10)\n"},
+      {64, "A.CFG: failed\nA.CFG: not opened; not upgraded (status 64)\n"},
+      {99, "A.CFG: failed\nA.CFG: not opened; not upgraded (status 99)\n"},
+      {100, "A.CFG: failed\nA.CFG: not opened; not upgraded (status 100)\n"},
+      {107, "A.CFG: failed\nA.CFG: not opened; not upgraded (status 107)\n"},
+      {250, "A.CFG: failed\nA.CFG: not opened; not upgraded (status 250)\n"},
+  };
+  for (const Told& told : table) {
+    testing_host::FaultHost host(1, told.status);
+    host::SetCurrent(&host);
+    const char* const arguments[] = {"-v", "A"};
+    EXPECT_EQ(told.status, RunCommandLine(2, arguments, false)) << told.status;
+    host::SetCurrent(nullptr);
+    EXPECT_EQ(told.err, host.err) << told.status;
+  }
 }
 
 }  // namespace
