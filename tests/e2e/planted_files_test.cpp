@@ -531,6 +531,24 @@ TEST_F(SharedFolder, AKeyFileWithAnAclCountsAsReadableByItsOwnerAlone) {
   }
 }
 
+// The owner's option file with an ACL that lets a user outside the group
+// read it, which the new file takes too: the owner's key file, which only
+// the group may read, would show that user what it holds, and is not read.
+TEST_F(SharedFolder, AnOptionFileWithAnAclReadsNoKeyFileItsNamedUserCannot) {
+  if (!HasCommand("setfacl")) GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  const std::string name = "cfgacl";
+  const fs::path folder = Shared(name, kLegacy);
+  Give(folder / "MY.CFG", owner_.uid, group_, 0640);
+  WriteBytes(folder / "MY.KEY", Expected("leg-key-twelve-lines", "in/MY.KEY"));
+  Give(folder / "MY.KEY", owner_.uid, group_, 0640);
+  const std::string acl = "setfacl -m u:4321:r " + (folder / "MY.CFG").string();
+  if (system((acl + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "this file system has no ACLs";
+  Outcome run = Upgrade(false, name + "/MY");
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(Expected(kLegacy, "out/MY.CFG"), ReadBytes(folder / "MY.CFG"));
+  EXPECT_EQ(KeyNotRead(name + "/MY.KEY", FewerReaders(name + "/MY")), run.err);
+}
+
 // The owner's companion files, 0664 and of the folder's group in the shared
 // folder, 0644 in the owner's own: read by the owner's run and by root's.
 TEST_F(SharedFolder, TheOwnersCompanionFilesAreStillRead) {

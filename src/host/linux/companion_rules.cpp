@@ -77,6 +77,8 @@ std::uint64_t MountOf(int at, const char* name, int flags) {
   return (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
 }
 
+}  // namespace
+
 // Whether the file `fd` has an access ACL beyond its permissions: a minimal
 // one, of the owner's, the group's and others' entries, says no more than
 // they do. Gives 0 or the error of the look.
@@ -87,8 +89,6 @@ int AclBeyondMode(int fd, bool* beyond) {
   if (size >= 0 || errno == ENODATA || errno == ENOTSUP) return 0;
   return DosError(errno);
 }
-
-}  // namespace
 
 int LookAtCompanion(int folder, const std::string& name, const NewFileReaders& readers,
                     struct stat* entry, std::string* why) {

@@ -25,6 +25,10 @@ struct NewFileReaders {
   std::string name;  // the option file's name, as a message shows it
 };
 
+// Whether the file `fd` has an access ACL beyond its permissions (one that
+// names users or groups). Gives 0 or the error of the look.
+int AclBeyondMode(int fd, bool* beyond);
+
 // Looks at the companion file `name` in the open folder `folder` without
 // following a link and before it is opened, so that nothing the rules
 // refuse (another user's named pipe, or file under a lease) is ever opened:

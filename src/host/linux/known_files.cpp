@@ -143,13 +143,21 @@ int LinuxHost::CheckOpened(int fd, const std::string& leaf, FileRole role, const
   // The run's rights were those of the entry then at the name: another one
   // put there since is not read with them.
   if (rightsTaken_ && on_linux::IdentityOf(atName) != rightsFrom_) return kAccessDenied;
-  option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid, {}, S_ISLNK(atName.st_mode)};
+  // A look that fails counts as an ACL: it only makes the companion files
+  // the run reads fewer.
+  bool acl = true;
+  if (on_linux::AclBeyondMode(fd, &acl) != 0) acl = true;
+  option_ = {true, st.st_uid, mode_t(st.st_mode & 07777), st.st_gid, {}, S_ISLNK(atName.st_mode),
+             acl};
   return known_.Remember(leaf, fd, on_linux::IdentityOf(st), on_linux::IdentityOf(atName));
 }
 
 on_linux::NewFileReaders LinuxHost::Readers() const {
   if (!option_.seen) return {geteuid(), gid_t(-1), 0600, {}};
-  return {option_.owner, option_.group, option_.mode, option_.name};
+  // The users an ACL names may read the new file through it, whatever the
+  // permissions show: only a file anyone may read is read by no fewer.
+  mode_t mode = option_.acl ? mode_t(option_.mode | S_IROTH) : option_.mode;
+  return {option_.owner, option_.group, mode, option_.name};
 }
 
 }  // namespace host

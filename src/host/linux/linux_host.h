@@ -81,6 +81,9 @@ class LinuxHost final : public Host {
     gid_t group = gid_t(-1);
     std::string name;   // as a message shows it, once opened
     bool link = false;  // its name a symbolic link to it
+    // An ACL beyond its permissions, which the new file takes too: it may
+    // name readers the permissions do not show.
+    bool acl = false;
   };
 
   // The run's folder and names (run_folder.cpp, linux_host.cpp).
