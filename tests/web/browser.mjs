@@ -168,12 +168,17 @@ async function results(page, count, timeout = 10000) {
   })));
 }
 
-async function waitForFile(file) {
+// The one file a download saved into `folder`, once it is complete. The
+// browser spells the name the link gives in the file system's encoding,
+// so a name beyond ASCII may be saved otherwise where the locale is C;
+// the link's own name is what the page offers.
+async function waitForFile(folder) {
   for (let i = 0; i < 200; ++i) {
-    if (fs.existsSync(file) && !fs.existsSync(`${file}.crdownload`)) return true;
+    const names = fs.readdirSync(folder);
+    if (names.length === 1 && !names[0].endsWith('.crdownload')) return path.join(folder, names[0]);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  return false;
+  return null;
 }
 
 // Clicks the download link `name` (the `nth` of that name) and compares
@@ -184,8 +189,9 @@ async function expectDownload(page, name, want, what, nth = 0) {
   await page.cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
   await page.evaluate((name, nth) => [...document.querySelectorAll('.downloads a')]
     .filter((a) => a.download === name)[nth].click(), name, nth);
-  const file = path.join(folder, name);
-  const there = await waitForFile(file);
+  const file = await waitForFile(folder);
+  const ascii = /^[ -~]*$/.test(name);
+  const there = file !== null && (!ascii || path.basename(file) === name);
   if (want === null) {
     expect(there, `${page.label}: the download "${name}" is saved`);
     return;
