@@ -34,7 +34,7 @@ void NameFiles(std::string_view argument) {
 
 // Four bytes of a name as one number, its letters in lower case: among the
 // bytes a name can hold, only a letter and the same letter in the other
-// case differ by 0x20 alone. Read whole, past the end of a shorter name.
+// case differ by 0x20 alone.
 std::uint32_t FoldedAt(const char* bytes) {
   std::uint32_t folded;
   __builtin_memcpy(&folded, bytes, 4);
@@ -49,30 +49,19 @@ constexpr std::uint32_t Folded(const char (&text)[5]) {
 // Which file of another run the option file's name is: the companions and
 // the previous file an upgrade keeps are only ever read or kept, and the
 // scratch file is emptied by the run itself, so none is taken as an option
-// file, whatever it holds. The DOS program, which names one file a process
-// in state that starts as zero, finds zeros past a shorter name or
-// extension, which match none of these, and spends no byte on their
-// lengths; the programs that name several in one process compare them as
-// well, rather than lean on the reset between names.
+// file, whatever it holds.
 RunFile RunFileNamed() {
-#if defined(QM_OPTIONS)
   if (G.Ext.size() != 4) return RunFile::kNone;
-#endif
   switch (FoldedAt(G.Ext.storage())) {
     case Folded(".col"): return RunFile::kColours;
     case Folded(".key"): return RunFile::kKeys;
     case Folded(".old"): return RunFile::kKept;
-    case Folded(".tmp"): {
-      // "upgrade": "upgr", then "ade" and the zero after it, or "rade"
-      constexpr std::uint32_t kUpgr = Folded("upgr");
-#if defined(QM_OPTIONS)
-      bool rest = G.Name.size() == 7 && FoldedAt(G.Name.storage() + 3) == Folded("rade");
-#else
-      bool rest = FoldedAt(G.Name.storage() + 4) == Folded("ade ");
-#endif
-      if (rest && FoldedAt(G.Name.storage()) == kUpgr) return RunFile::kScratch;
+    case Folded(".tmp"):
+      // "upgrade" as "upgr" and "rade", which share its fourth letter
+      if (G.Name.size() == 7 && FoldedAt(G.Name.storage()) == Folded("upgr") &&
+          FoldedAt(G.Name.storage() + 3) == Folded("rade"))
+        return RunFile::kScratch;
       break;
-    }
   }
   return RunFile::kNone;
 }
